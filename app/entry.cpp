@@ -1,0 +1,40 @@
+#include "app/entry.h"
+
+#include "app/command_line.h"
+#include "app/host_lookup.h"
+#include "app/run_report.h"
+#include "history/merge.h"
+
+namespace addkvqs {
+namespace {
+
+std::u16string MadeAbsolute(Platform& platform, std::u16string directory) {
+  FullPathResult full = platform.ExpandFullPath(directory);
+  if (full.ok && !full.path.empty()) return std::move(full.path);
+  return directory;
+}
+
+}  // namespace
+
+std::u16string ChooseTargetDirectory(Platform& platform) {
+  std::u16string target = FirstArgument(platform.Arguments());
+  if (!target.empty()) return MadeAbsolute(platform, std::move(target));
+  target = HostDirectory(platform.Style(), FindHostExecutable(platform));
+  if (target.empty()) target = platform.CurrentDirectory();
+  return target;
+}
+
+int RunAddKvqs(Platform& platform, Console& console) {
+  try {
+    const std::u16string TargetDir = ChooseTargetDirectory(platform);
+    RunCounters counters;
+    RunContext run{platform, console, counters};
+    AddKVQsToKVRHST(run, TargetDir);
+    WriteSummaryLine(console, counters);
+  } catch (const Exception& error) {
+    WriteErrorLine(console, error);
+  }
+  return 0;
+}
+
+}  // namespace addkvqs

@@ -1,0 +1,30 @@
+#include "app/host_lookup.h"
+
+#include "common/error_messages.h"
+#include "history/path_rules.h"
+
+namespace addkvqs {
+namespace {
+
+// Shown when the probe itself failed, before a name was chosen.
+constexpr std::u16string_view kEitherHostExecutable = u"KVR64.EXE or KVR.EXE";
+
+}  // namespace
+
+std::u16string FindHostExecutable(Platform& platform) {
+  std::u16string_view name = kEitherHostExecutable;
+  try {
+    name = platform.IsWow64() ? kHost64Executable : kHost32Executable;
+    return platform.SearchExecutable(name);
+  } catch (const Exception& error) {
+    throw CouldNotFind(name, error.Clone());
+  } catch (...) {
+    throw CouldNotFind(name, nullptr);
+  }
+}
+
+std::u16string HostDirectory(const PathStyle& style, std::u16string_view host_path) {
+  return std::u16string(DirectoryPart(style, host_path));
+}
+
+}  // namespace addkvqs

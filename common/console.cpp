@@ -1,0 +1,74 @@
+#include "common/console.h"
+
+#include "common/error_messages.h"
+#include "common/text.h"
+
+namespace addkvqs {
+
+void ConsoleStream::OpenOnFirstUse() {
+  if (opened_) return;
+  opened_ = true;
+  kind_ = platform_.QueryStream(stream_);
+  if (kind_ == StreamKind::kCharacterDevice) {
+    code_page_ = platform_.ConsoleOutputCodePage();
+  } else if (kind_ == StreamKind::kOther) {
+    code_page_ = platform_.RedirectedOutputCodePage();
+  }
+  buffer_.reserve(kBufferSize);
+}
+
+ConsoleStream& ConsoleStream::Put(std::u16string_view text) {
+  OpenOnFirstUse();
+  if (kind_ != StreamKind::kMissing && !text.empty()) {
+    PutBytes(platform_.EncodeText(code_page_, text));
+  }
+  return *this;
+}
+
+ConsoleStream& ConsoleStream::Put(std::int64_t number) { return Put(DecimalText(number)); }
+
+void ConsoleStream::EndLine() {
+  OpenOnFirstUse();
+  if (kind_ == StreamKind::kMissing) throw MakeInOutError(kStreamNotOpenCode);
+  PutBytes("\r\n");
+  if (kind_ == StreamKind::kCharacterDevice) WriteBuffer();
+  if (failure_ != 0) {
+    const ErrorCode code = failure_;
+    failure_ = 0;
+    throw MakeInOutError(code);
+  }
+}
+
+void ConsoleStream::FlushUnreported() noexcept {
+  if (!opened_ || kind_ == StreamKind::kMissing) return;
+  try {
+    WriteBuffer();
+  } catch (...) {
+    // The last writes of the program are not reported.
+  }
+}
+
+void ConsoleStream::PutBytes(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const std::size_t room = kBufferSize - buffer_.size();
+    const std::size_t take = bytes.size() < room ? bytes.size() : room;
+    buffer_.append(bytes.substr(0, take));
+    bytes.remove_prefix(take);
+    if (buffer_.size() == kBufferSize) WriteBuffer();
+  }
+}
+
+void ConsoleStream::WriteBuffer() {
+  if (buffer_.empty()) return;
+  // The bytes of a buffer whose write failed are lost either way.
+  std::string pending;
+  pending.swap(buffer_);
+  buffer_.reserve(kBufferSize);
+  try {
+    platform_.WriteStream(stream_, pending);
+  } catch (const EOSError& error) {
+    if (failure_ == 0) failure_ = error.Code() == 0 ? kStreamNotOpenCode : error.Code();
+  }
+}
+
+}  // namespace addkvqs

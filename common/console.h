@@ -1,0 +1,64 @@
+// Console lines: every line the tool prints is put together from text pieces
+// and numbers on one of the two standard streams and then ended with CR LF.
+// Each stream opens at its first use, fixes its code page then, and buffers
+// 128 bytes; a failure shows when the line ends.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace addkvqs {
+
+class ConsoleStream {
+ public:
+  static constexpr std::size_t kBufferSize = 128;
+
+  ConsoleStream(Platform& platform, StdStream stream) : platform_(platform), stream_(stream) {}
+  ConsoleStream(const ConsoleStream&) = delete;
+  ConsoleStream& operator=(const ConsoleStream&) = delete;
+
+  ConsoleStream& Put(std::u16string_view text);
+  ConsoleStream& Put(std::int64_t number);
+  // Ends the line; raises EInOutError when the stream failed on it.
+  void EndLine();
+  // Writes out what is left in the buffer; a failure is not reported.
+  void FlushUnreported() noexcept;
+
+ private:
+  void OpenOnFirstUse();
+  void PutBytes(std::string_view bytes);
+  void WriteBuffer();
+
+  Platform& platform_;
+  StdStream stream_;
+  bool opened_ = false;
+  StreamKind kind_ = StreamKind::kMissing;
+  std::uint32_t code_page_ = 0;
+  std::string buffer_;
+  ErrorCode failure_ = 0;  // the code of the first failed write since the last line end
+};
+
+// The two standard streams of a run.
+class Console {
+ public:
+  explicit Console(Platform& platform)
+      : output_(platform, StdStream::kOutput), error_(platform, StdStream::kError) {}
+
+  ConsoleStream& Output() { return output_; }
+  ConsoleStream& Error() { return error_; }
+  // At the end of the program: standard output's rest before standard
+  // error's, failures unreported.
+  void FlushAtExit() noexcept {
+    output_.FlushUnreported();
+    error_.FlushUnreported();
+  }
+
+ private:
+  ConsoleStream output_;
+  ConsoleStream error_;
+};
+
+}  // namespace addkvqs

@@ -1,0 +1,51 @@
+// Every message the tool can print on its error line is made here, so each
+// text exists once.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "common/errors.h"
+
+namespace addkvqs {
+
+// EOSError for a failed system call: the two-line message with the code and
+// the system's text for it, or the fixed text when the code is 0.
+EOSError MakeOSError(ErrorCode code, std::u16string_view untrimmed_system_text);
+
+// EInOutError for a console line that could not be written.
+EInOutError MakeInOutError(ErrorCode code);
+inline constexpr ErrorCode kAccessDeniedCode = 5;
+inline constexpr ErrorCode kStreamNotOpenCode = 105;
+
+// Path and scan checks.
+EArgumentException InvalidCharactersInPath();
+EArgumentException InvalidCharactersInSearchPattern();
+EPathTooLongException PathTooLong();
+ENotSupportedException PathFormatNotSupported();
+ENotSupportedException NotSupportedFromSystem(std::u16string_view untrimmed_system_text);
+EDirectoryNotFoundException PathNotFound();
+
+// History file load and save. `full_path` is the file name expanded to a
+// full path; the system text is trimmed here.
+EFOpenError CannotOpenFile(std::u16string_view full_path, std::u16string_view system_text);
+EFCreateError CannotCreateFile(std::u16string_view full_path, std::u16string_view system_text);
+EReadError CannotReadFile(std::u16string_view full_path, std::u16string_view system_text);
+EReadError FileReadShort(std::u16string_view full_path);
+EReadError FileTooLarge(std::u16string_view full_path);
+EWriteError StreamWriteError();
+EEncodingError NoMappingForUnicodeCharacter();
+EEncodingError InvalidCodePage();
+// A save that would not write back what was loaded or appended.
+EEncodingError LineCannotBeSaved(std::u16string_view full_path, std::int64_t line_number);
+EEncodingError NulCharacterInFile(std::u16string_view full_path, std::int64_t line_number);
+// The history file was changed by someone else after it was loaded.
+EFileChangedError HistoryFileChanged(std::u16string_view full_path);
+
+// Host executable lookup.
+Exception CouldNotFind(std::u16string_view executable_name,
+                       std::shared_ptr<const Exception> inner);
+
+}  // namespace addkvqs

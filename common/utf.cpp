@@ -1,0 +1,170 @@
+#include "common/utf.h"
+
+#include <cstdint>
+
+#include "common/text.h"
+
+namespace addkvqs {
+namespace {
+
+constexpr char16_t kReplacementCharacter = 0xFFFD;
+
+// Decodes one sequence at the start of `bytes`. Returns its length and sets
+// `code_point` when it is well-formed; otherwise returns the negated length of
+// its maximal ill-formed subpart (at least 1).
+int DecodeOne(std::string_view bytes, std::uint32_t& code_point) {
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
+  const std::uint8_t lead = byte(0);
+  if (lead < 0x80) {
+    code_point = lead;
+    return 1;
+  }
+  int length;
+  std::uint8_t low = 0x80;  // range of the second byte
+  std::uint8_t high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    code_point = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    code_point = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    code_point = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return -1;
+  }
+  for (int i = 1; i < length; ++i) {
+    if (static_cast<std::size_t>(i) >= bytes.size()) return -i;
+    const std::uint8_t next = byte(i);
+    const std::uint8_t min = i == 1 ? low : 0x80;
+    const std::uint8_t max = i == 1 ? high : 0xBF;
+    if (next < min || next > max) return -i;
+    code_point = (code_point << 6) | (next & 0x3F);
+  }
+  return length;
+}
+
+void AppendCodePoint(std::u16string& text, std::uint32_t code_point) {
+  if (code_point < 0x10000) {
+    text += static_cast<char16_t>(code_point);
+  } else {
+    code_point -= 0x10000;
+    text += static_cast<char16_t>(0xD800 + (code_point >> 10));
+    text += static_cast<char16_t>(0xDC00 + (code_point & 0x3FF));
+  }
+}
+
+void AppendUtf8(std::string& bytes, std::uint32_t code_point) {
+  if (code_point < 0x80) {
+    bytes += static_cast<char>(code_point);
+  } else if (code_point < 0x800) {
+    bytes += static_cast<char>(0xC0 | (code_point >> 6));
+    bytes += static_cast<char>(0x80 | (code_point & 0x3F));
+  } else if (code_point < 0x10000) {
+    bytes += static_cast<char>(0xE0 | (code_point >> 12));
+    bytes += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+    bytes += static_cast<char>(0x80 | (code_point & 0x3F));
+  } else {
+    bytes += static_cast<char>(0xF0 | (code_point >> 18));
+    bytes += static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
+    bytes += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+    bytes += static_cast<char>(0x80 | (code_point & 0x3F));
+  }
+}
+
+// Shared loop of the decoders; `on_invalid` receives each ill-formed run and
+// answers false to give up.
+template <typename OnInvalid>
+bool DecodeUtf8Into(std::string_view bytes, std::u16string& text, OnInvalid on_invalid) {
+  text.reserve(bytes.size());
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    // Runs of ASCII are by far the most common; copy them without decoding.
+    if (static_cast<std::uint8_t>(bytes[i]) < 0x80) {
+      text += static_cast<char16_t>(bytes[i++]);
+      continue;
+    }
+    std::uint32_t code_point = 0;
+    const int length = DecodeOne(bytes.substr(i), code_point);
+    if (length > 0) {
+      AppendCodePoint(text, code_point);
+      i += static_cast<std::size_t>(length);
+    } else {
+      if (!on_invalid(bytes.substr(i, static_cast<std::size_t>(-length)))) return false;
+      i += static_cast<std::size_t>(-length);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::u16string> DecodeUtf8Strict(std::string_view bytes) {
+  std::u16string text;
+  if (!DecodeUtf8Into(bytes, text, [](std::string_view) { return false; })) return std::nullopt;
+  return text;
+}
+
+std::u16string DecodeUtf8Lenient(std::string_view bytes, InvalidUtf8 policy) {
+  std::u16string text;
+  DecodeUtf8Into(bytes, text, [&](std::string_view run) {
+    if (policy == InvalidUtf8::kReplace) {
+      text += kReplacementCharacter;
+    } else {
+      for (char b : run) text += static_cast<char16_t>(0xDC00 + static_cast<std::uint8_t>(b));
+    }
+    return true;
+  });
+  return text;
+}
+
+std::string EncodeUtf8(std::u16string_view text, LoneSurrogate policy) {
+  std::string bytes;
+  bytes.reserve(text.size() + text.size() / 2);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c < 0x80) {
+      bytes += static_cast<char>(c);
+    } else if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+      AppendUtf8(bytes, 0x10000 + ((c - 0xD800u) << 10) + (text[i + 1] - 0xDC00u));
+      ++i;
+    } else if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
+      if (policy == LoneSurrogate::kUnescape && c >= 0xDC80 && c <= 0xDCFF) {
+        bytes += static_cast<char>(c - 0xDC00);
+      } else {
+        AppendUtf8(bytes, kReplacementCharacter);
+      }
+    } else {
+      AppendUtf8(bytes, c);
+    }
+  }
+  return bytes;
+}
+
+std::u16string DecodeUtf16(std::string_view bytes, ByteOrder order) {
+  std::u16string text(bytes.size() / 2, u'\0');
+  const int first = order == ByteOrder::kLittleEndian ? 0 : 1;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto low = static_cast<std::uint8_t>(bytes[2 * i + first]);
+    const auto high = static_cast<std::uint8_t>(bytes[2 * i + 1 - first]);
+    text[i] = static_cast<char16_t>(low | (high << 8));
+  }
+  return text;
+}
+
+std::string EncodeUtf16(std::u16string_view text, ByteOrder order) {
+  std::string bytes(text.size() * 2, '\0');
+  const int first = order == ByteOrder::kLittleEndian ? 0 : 1;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    bytes[2 * i + first] = static_cast<char>(text[i] & 0xFF);
+    bytes[2 * i + 1 - first] = static_cast<char>(text[i] >> 8);
+  }
+  return bytes;
+}
+
+}  // namespace addkvqs

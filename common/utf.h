@@ -1,0 +1,35 @@
+// The Unicode codecs the tool needs: UTF-8 (strict, lenient and with stray
+// bytes carried as lone surrogates) and UTF-16 of both byte orders.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace addkvqs {
+
+// What a lenient UTF-8 decoder does with bytes that are not well-formed.
+enum class InvalidUtf8 {
+  kReplace,  // each maximal ill-formed run becomes U+FFFD
+  kEscape,   // each such byte b becomes the lone surrogate U+DC00 + b
+};
+
+// What the UTF-8 encoder does with a surrogate that is not part of a pair.
+enum class LoneSurrogate {
+  kReplace,   // becomes U+FFFD
+  kUnescape,  // U+DC80..U+DCFF become the byte they carry, others U+FFFD
+};
+
+// Well-formed UTF-8 as the Unicode standard defines it, or nothing.
+std::optional<std::u16string> DecodeUtf8Strict(std::string_view bytes);
+std::u16string DecodeUtf8Lenient(std::string_view bytes, InvalidUtf8 policy);
+std::string EncodeUtf8(std::u16string_view text, LoneSurrogate policy);
+
+enum class ByteOrder { kLittleEndian, kBigEndian };
+
+// Every two bytes make one code unit, copied without any check; a last odd
+// byte is ignored.
+std::u16string DecodeUtf16(std::string_view bytes, ByteOrder order);
+std::string EncodeUtf16(std::u16string_view text, ByteOrder order);
+
+}  // namespace addkvqs

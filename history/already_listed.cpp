@@ -1,0 +1,32 @@
+#include "history/already_listed.h"
+
+#include "history/history_entry.h"
+#include "history/path_rules.h"
+
+namespace addkvqs {
+
+void AlreadyListedFilter::IndexHistoryOnFirstUse() {
+  if (indexed_) return;
+  indexed_ = true;
+  for (const std::u16string& line : history_.Lines()) {
+    if (!IsHistoryEntry(line)) continue;
+    FullPathResult expanded = run_.platform.ExpandFullPath(EntryPath(line));
+    // A path that cannot be expanded names no file.
+    if (!expanded.ok || expanded.path.empty()) continue;
+    run_.platform.LowerCase(expanded.path);
+    listed_paths_.insert(std::move(expanded.path));
+  }
+}
+
+bool AlreadyListedFilter::operator()(std::u16string_view directory, const DirectoryEntry& entry) {
+  std::u16string candidate =
+      JoinPath(run_.platform.Style(), directory, entry.name, JoinCheck::kValidating);
+  IndexHistoryOnFirstUse();
+  run_.platform.LowerCase(candidate);
+  if (!listed_paths_.contains(candidate)) return false;
+  ++run_.counters.SkippedCount;
+  WriteFileLine(run_, kSkippingPrefix, entry.name);
+  return true;
+}
+
+}  // namespace addkvqs

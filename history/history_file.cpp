@@ -1,0 +1,113 @@
+#include "history/history_file.h"
+
+#include <cstdint>
+
+#include "common/error_messages.h"
+#include "common/text.h"
+#include "history/lines.h"
+#include "history/lossless_check.h"
+
+namespace addkvqs {
+namespace {
+
+// The load holds the byte count as a signed 32-bit number.
+constexpr std::uint64_t kLargestHistoryFile = 0x7FFFFFFF;
+
+// Hands a piece to the file in one write, and what is left once more for
+// every write that put something out.
+void WritePiece(File& file, std::string_view piece) {
+  if (piece.empty()) return;
+  std::size_t done = file.Write(piece.data(), piece.size());
+  while (done < piece.size()) {
+    const std::size_t written = file.Write(piece.data() + done, piece.size() - done);
+    if (written == 0) throw StreamWriteError();
+    done += written;
+  }
+}
+
+}  // namespace
+
+History::History(Platform& platform) : platform_(platform), codec_(platform) {}
+
+std::u16string History::FullPathForMessage(std::u16string_view path) const {
+  FullPathResult full = platform_.ExpandFullPath(path);
+  return full.ok ? std::move(full.path) : std::u16string(path);
+}
+
+void History::LoadFromFile(std::u16string_view path) {
+  std::unique_ptr<File> file;
+  try {
+    file = platform_.OpenExisting(path);
+  } catch (const EOSError& error) {
+    throw CannotOpenFile(FullPathForMessage(path), platform_.ErrorText(error.Code()));
+  }
+  std::string bytes;
+  try {
+    const std::uint64_t size = file->SizeFromPosition();
+    if (size > kLargestHistoryFile) throw FileTooLarge(FullPathForMessage(path));
+    bytes.resize(static_cast<std::size_t>(size));
+    const std::size_t read = bytes.empty() ? 0 : file->Read(bytes.data(), bytes.size());
+    if (read != bytes.size()) throw FileReadShort(FullPathForMessage(path));
+  } catch (const EOSError& error) {
+    throw CannotReadFile(FullPathForMessage(path), platform_.ErrorText(error.Code()));
+  }
+  file.reset();
+
+  const DetectedEncoding detected = DetectByteOrderMark(bytes);
+  encoding_ = detected.encoding;
+  std::optional<std::u16string> text =
+      codec_.Decode(detected.encoding, std::string_view(bytes).substr(detected.mark_length));
+  if (!text) throw NoMappingForUnicodeCharacter();
+  CutText cut = CutLines(*text);
+  text.reset();
+  lines_ = std::move(cut.lines);
+  nul_line_ = cut.nul_line;
+  loaded_line_count_ = lines_.size();
+  loaded_bytes_ = std::move(bytes);
+}
+
+EncodedHistory History::Encode() const {
+  const TextEncoding encoding = SaveEncoding();
+  return {codec_.ByteOrderMark(encoding), codec_.Encode(encoding, JoinLines(lines_))};
+}
+
+EncodedHistory History::EncodeWithoutLoss(std::u16string_view history_path) const {
+  const TextEncoding encoding = SaveEncoding();
+  const std::u16string text = JoinLines(lines_);
+  EncodedHistory encoded{codec_.ByteOrderMark(encoding), codec_.Encode(encoding, text)};
+  const SaveCheckInput input{codec_,
+                             encoding,
+                             lines_,
+                             loaded_line_count_,
+                             nul_line_,
+                             std::string_view(loaded_bytes_).substr(
+                                 DetectByteOrderMark(loaded_bytes_).mark_length),
+                             text,
+                             encoded.text};
+  if (const auto lossy = FindFirstLossyLine(input)) {
+    if (lossy->at_nul) throw NulCharacterInFile(FullPathForMessage(history_path), lossy->line);
+    throw LineCannotBeSaved(FullPathForMessage(history_path), lossy->line);
+  }
+  return encoded;
+}
+
+void History::SaveToFile(std::u16string_view path) const { WriteEncoded(path, Encode()); }
+
+void History::WriteEncoded(std::u16string_view path, const EncodedHistory& encoded) const {
+  std::unique_ptr<File> file;
+  try {
+    file = platform_.CreateAlways(path);
+  } catch (const EOSError& error) {
+    throw CannotCreateFile(FullPathForMessage(path), platform_.ErrorText(error.Code()));
+  }
+  WritePiece(*file, encoded.mark);
+  WritePiece(*file, encoded.text);
+  // A close that fails may have lost what was written.
+  try {
+    file->Close();
+  } catch (const EOSError&) {
+    throw StreamWriteError();
+  }
+}
+
+}  // namespace addkvqs

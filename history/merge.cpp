@@ -1,0 +1,53 @@
+#include "history/merge.h"
+
+#include "common/error_messages.h"
+#include "history/already_listed.h"
+#include "history/history_entry.h"
+#include "history/history_file.h"
+#include "history/path_rules.h"
+#include "history/scan.h"
+
+namespace addkvqs {
+namespace {
+
+constexpr std::u16string_view kHistoryFileName = u"KVR.HST";
+constexpr std::u16string_view kKvqMask = u"*.kvq";
+
+void SaveAndReplace(RunContext& run, const History& history, std::u16string_view history_path) {
+  const PathStyle& style = run.platform.Style();
+  const std::u16string temporary_path = TemporaryPath(style, history_path);
+  const std::u16string backup_path = BackupPath(history_path);
+  // Everything is checked before the first file is made.
+  const EncodedHistory encoded = history.EncodeWithoutLoss(history_path);
+  history.WriteEncoded(temporary_path, encoded);
+  run.platform.ReplaceWithBackup(history_path, temporary_path, backup_path);
+}
+
+}  // namespace
+
+void AddKVQsToKVRHST(RunContext& run, std::u16string_view target_dir) {
+  Platform& platform = run.platform;
+  const std::u16string saved_directory = platform.CurrentDirectory();
+  platform.ChangeDirectory(target_dir);
+  const std::u16string history_path =
+      JoinPath(platform.Style(), target_dir, kHistoryFileName, JoinCheck::kValidating);
+
+  History history(platform);
+  history.LoadFromFile(history_path);
+
+  const std::vector<std::u16string> candidates = [&] {
+    AlreadyListedFilter is_already_listed(run, history);
+    return ListMatchingFiles(platform, target_dir, kKvqMask, std::ref(is_already_listed));
+  }();
+
+  for (const std::u16string& candidate : candidates) {
+    history.Append(MakeHistoryEntry(candidate));
+    ++run.counters.AddedCount;
+    WriteFileLine(run, kAddingPrefix, FileNamePart(platform.Style(), candidate));
+  }
+
+  if (run.counters.AddedCount > 0) SaveAndReplace(run, history, history_path);
+  platform.ChangeDirectory(saved_directory);
+}
+
+}  // namespace addkvqs

@@ -1,0 +1,129 @@
+#include "history/path_rules.h"
+
+#include "common/error_messages.h"
+#include "common/text.h"
+
+namespace addkvqs {
+namespace {
+
+// The characters that end a first part, so that nothing is inserted.
+bool EndsFirstPart(const PathStyle& style, char16_t c) {
+  return style.windows_form ? (c == u'\\' || c == u'/' || c == u':') : c == u'/';
+}
+
+// The characters that bound the file-name part and the extension.
+bool BoundsName(const PathStyle& style, char16_t c) {
+  return style.windows_form ? (c == u'\\' || c == u':') : c == u'/';
+}
+
+// A second part that starts at a root, a drive or an extended-length prefix
+// replaces the first part.
+bool StandsAlone(const PathStyle& style, std::u16string_view second) {
+  if (!style.windows_form) return second.front() == u'/';
+  return StartsWithExtendedLengthPrefix(second) || (second.size() > 1 && second[1] == u':') ||
+         second.front() == u'\\' || second.front() == u'/';
+}
+
+}  // namespace
+
+bool IsInvalidPathCharacter(char16_t c) {
+  return c < 0x20 || c == u'"' || c == u'<' || c == u'>' || c == u'|';
+}
+
+bool IsInvalidFileNameCharacter(char16_t c) {
+  return IsInvalidPathCharacter(c) || c == u'*' || c == u'/' || c == u':' || c == u'?' ||
+         c == u'\\';
+}
+
+bool HasInvalidPathCharacter(std::u16string_view text) {
+  for (char16_t c : text) {
+    if (IsInvalidPathCharacter(c)) return true;
+  }
+  return false;
+}
+
+bool StartsWithExtendedLengthPrefix(std::u16string_view path) {
+  return path.substr(0, 4) == u"\\\\?\\";
+}
+
+std::u16string JoinPath(const PathStyle& style, std::u16string_view first,
+                        std::u16string_view second, JoinCheck check) {
+  if (first.empty()) return std::u16string(second);
+  if (second.empty()) return std::u16string(first);
+  if (check == JoinCheck::kValidating && HasInvalidPathCharacter(first)) {
+    throw InvalidCharactersInPath();
+  }
+  // The second part is checked in both forms.
+  if (HasInvalidPathCharacter(second)) throw InvalidCharactersInPath();
+  if (StandsAlone(style, second)) return std::u16string(second);
+  std::u16string joined;
+  joined.reserve(first.size() + 1 + second.size());
+  joined += first;
+  if (!EndsFirstPart(style, first.back())) joined += style.separator;
+  joined += second;
+  return joined;
+}
+
+std::u16string_view FileNamePart(const PathStyle& style, std::u16string_view path) {
+  for (std::size_t i = path.size(); i > 0; --i) {
+    if (BoundsName(style, path[i - 1])) return path.substr(i);
+  }
+  return path;
+}
+
+std::u16string_view DirectoryPart(const PathStyle& style, std::u16string_view path) {
+  for (std::size_t i = path.size(); i > 0; --i) {
+    if (BoundsName(style, path[i - 1])) return path.substr(0, i);
+  }
+  return {};
+}
+
+std::u16string TemporaryPath(const PathStyle& style, std::u16string_view history_path) {
+  std::size_t extension = std::u16string_view::npos;
+  for (std::size_t i = history_path.size(); i > 0; --i) {
+    if (BoundsName(style, history_path[i - 1])) break;
+    if (history_path[i - 1] == u'.') {
+      extension = i - 1;
+      break;
+    }
+  }
+  std::u16string path(history_path.substr(0, extension));
+  path += u".~";
+  if (extension != std::u16string_view::npos && history_path.size() > extension + 2) {
+    path += history_path.substr(extension + 2);
+  }
+  return path;
+}
+
+std::u16string BackupPath(std::u16string_view history_path) {
+  std::u16string path(history_path);
+  path += u".BAK";
+  return path;
+}
+
+bool MatchesMask(std::u16string_view name, std::u16string_view mask) {
+  // Greedy matching with one back-tracking point, the last `*` seen.
+  std::size_t n = 0;
+  std::size_t m = 0;
+  std::size_t star = std::u16string_view::npos;
+  std::size_t star_name = 0;
+  while (n < name.size()) {
+    if (m < mask.size() && mask[m] == u'*') {
+      star = m++;
+      star_name = n;
+    } else if (m < mask.size() &&
+               (mask[m] == u'?' || AsciiUpper(mask[m]) == AsciiUpper(name[n]))) {
+      ++m;
+      ++n;
+    } else if (star != std::u16string_view::npos) {
+      m = star + 1;
+      n = ++star_name;
+    } else {
+      return false;
+    }
+  }
+  while (m < mask.size() && mask[m] == u'*') ++m;
+  return m == mask.size();
+}
+
+}  // namespace addkvqs

@@ -1,0 +1,151 @@
+// The one interface between the tool and the operating system. Everything
+// outside platform/ reaches the system only through it; platform/posix/ and
+// platform/win32/ implement it, and tests put their own in its place.
+//
+// Failed system calls are raised as EOSError carrying the system error code;
+// callers that owe the user another class translate it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/errors.h"
+
+namespace addkvqs {
+
+// How a platform writes paths. The string rules of the tool are the same
+// everywhere; only the separators they look for differ.
+struct PathStyle {
+  // The separator that joining inserts.
+  char16_t separator;
+  // Windows form: `\`, `/` and `:` end a first part, a second part that
+  // starts at a root, a drive or an extended-length prefix stands alone, and
+  // `\` and `:` bound the file-name part. Otherwise only `/` means anything.
+  bool windows_form;
+};
+
+inline constexpr PathStyle kWindowsPathStyle{u'\\', true};
+inline constexpr PathStyle kPosixPathStyle{u'/', false};
+
+// The arguments as the platform hands them over: the raw command line where
+// the system keeps one, else the list already split.
+struct CommandLineArguments {
+  std::optional<std::u16string> raw_command_line;
+  std::vector<std::u16string> split;
+};
+
+// What the full-path expansion reported.
+struct FullPathResult {
+  bool ok = false;         // false: the call failed and `path` is empty
+  std::u16string path;     // the expanded path
+  ErrorCode last_error = 0;  // the last error code after the call
+};
+
+struct DirectoryEntry {
+  std::u16string name;  // the long name
+  bool is_directory = false;
+};
+
+// An open enumeration; closed when the object goes away.
+class DirectoryListing {
+ public:
+  virtual ~DirectoryListing() = default;
+  // Fetches the next entry; false when there is none, whatever the reason.
+  virtual bool Next(DirectoryEntry& entry) = 0;
+};
+
+// An open file; closed when the object goes away.
+class File {
+ public:
+  virtual ~File() = default;
+  // The number of bytes from the current position to the end.
+  virtual std::uint64_t SizeFromPosition() = 0;
+  // One read of up to `count` bytes; returns how many came.
+  virtual std::size_t Read(char* into, std::size_t count) = 0;
+  // One write; returns the bytes put out, 0 when the write reported failure.
+  virtual std::size_t Write(const char* from, std::size_t count) = 0;
+  // Closes the file now, raising what the close reports.
+  virtual void Close() = 0;
+};
+
+enum class StdStream { kOutput, kError };
+
+enum class StreamKind {
+  kCharacterDevice,  // a console or terminal: lines go out as they end
+  kOther,            // a file or a pipe: written when the buffer is full
+  kMissing,          // no handle, or one whose kind cannot be told
+};
+
+// The code page numbers the tool names.
+inline constexpr std::uint32_t kCodePageUtf8 = 65001;
+inline constexpr std::uint32_t kCodePageUtf16LE = 1200;
+inline constexpr std::uint32_t kCodePageUtf16BE = 1201;
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  virtual const PathStyle& Style() const = 0;
+
+  // Process.
+  virtual CommandLineArguments Arguments() = 0;
+  virtual std::u16string CurrentDirectory() = 0;
+  // Answers whether the switch succeeded.
+  virtual bool ChangeDirectory(std::u16string_view path) = 0;
+
+  // Paths and directories.
+  // The path made absolute against the current directory, from the string
+  // alone; the last error code is cleared before the call.
+  virtual FullPathResult ExpandFullPath(std::u16string_view path) = 0;
+  virtual bool DirectoryExists(std::u16string_view path) = 0;
+  // Starts an enumeration of a pattern ending in "*"; nullptr when it cannot
+  // start, for whatever reason.
+  virtual std::unique_ptr<DirectoryListing> FindFiles(std::u16string_view pattern) = 0;
+  // Every code unit to its simple lower-case form, in place.
+  virtual void LowerCase(std::u16string& text) = 0;
+
+  // Files.
+  // Opens an existing file for reading, others may read but not write.
+  virtual std::unique_ptr<File> OpenExisting(std::u16string_view path) = 0;
+  // Creates a file for reading and writing, emptying an existing one, with
+  // no sharing.
+  virtual std::unique_ptr<File> CreateAlways(std::u16string_view path) = 0;
+  // Puts `replacement` in place of `replaced`, which becomes `backup`.
+  virtual void ReplaceWithBackup(std::u16string_view replaced, std::u16string_view replacement,
+                                 std::u16string_view backup) = 0;
+
+  // Code pages.
+  virtual std::uint32_t AnsiCodePage() = 0;
+  virtual bool IsCodePageUsable(std::uint32_t code_page) = 0;
+  // Bytes to text; `strict` fails (nothing) on bytes that are not valid.
+  virtual std::optional<std::u16string> DecodeText(std::uint32_t code_page,
+                                                   std::string_view bytes, bool strict) = 0;
+  virtual std::string EncodeText(std::uint32_t code_page, std::u16string_view text) = 0;
+
+  // Console.
+  virtual StreamKind QueryStream(StdStream stream) = 0;
+  virtual std::uint32_t ConsoleOutputCodePage() = 0;
+  // The code page of a stream that is not a character device.
+  virtual std::uint32_t RedirectedOutputCodePage() = 0;
+  // Writes bytes to a standard stream; raises EOSError with the code, where
+  // code 5 means access denied.
+  virtual void WriteStream(StdStream stream, std::string_view bytes) = 0;
+
+  // Host lookup.
+  // True where the 64-bit host executable is the one to look for.
+  virtual bool IsWow64() = 0;
+  // The full path of the first file of that name along the search order, or
+  // empty.
+  virtual std::u16string SearchExecutable(std::u16string_view name) = 0;
+
+  // The system's message text for an error code, untrimmed; empty when the
+  // system has none.
+  virtual std::u16string ErrorText(ErrorCode code) = 0;
+};
+
+}  // namespace addkvqs

@@ -1,0 +1,106 @@
+#include "platform/posix/code_page_converter.h"
+
+#include <unicode/uchar.h>
+#include <unicode/ucnv.h>
+
+#include <memory>
+
+namespace addkvqs::posix {
+namespace {
+
+struct ConverterCloser {
+  void operator()(UConverter* converter) const { ucnv_close(converter); }
+};
+using Converter = std::unique_ptr<UConverter, ConverterCloser>;
+
+Converter OpenConverter(std::uint32_t code_page) {
+  const auto name = ConverterNameFor(code_page);
+  if (!name) return nullptr;
+  UErrorCode status = U_ZERO_ERROR;
+  Converter converter(ucnv_open(name->data(), &status));
+  if (U_FAILURE(status)) return nullptr;
+  return converter;
+}
+
+}  // namespace
+
+std::optional<std::string_view> ConverterNameFor(std::uint32_t code_page) {
+  switch (code_page) {
+    case 874:
+      return "windows-874-2000";
+    case 932:
+      return "ibm-943_P15A-2003";
+    case 936:
+      return "windows-936-2000";
+    case 949:
+      return "windows-949-2000";
+    case 950:
+      return "windows-950-2000";
+    case 1250:
+      return "windows-1250";
+    case 1251:
+      return "windows-1251";
+    case 1252:
+      return "windows-1252";
+    case 1253:
+      return "windows-1253";
+    case 1254:
+      return "windows-1254";
+    case 1255:
+      return "windows-1255";
+    case 1256:
+      return "windows-1256";
+    case 1257:
+      return "windows-1257";
+    case 1258:
+      return "windows-1258";
+    default:
+      return std::nullopt;
+  }
+}
+
+bool CanConvert(std::uint32_t code_page) { return OpenConverter(code_page) != nullptr; }
+
+std::u16string DecodeCodePage(std::uint32_t code_page, std::string_view bytes) {
+  const Converter converter = OpenConverter(code_page);
+  if (!converter || bytes.empty()) return {};
+  // A byte never becomes more than one UTF-16 code unit in these code pages.
+  std::u16string text(bytes.size() + 1, u'\0');
+  UErrorCode status = U_ZERO_ERROR;
+  const int32_t length =
+      ucnv_toUChars(converter.get(), text.data(), static_cast<int32_t>(text.size()), bytes.data(),
+                    static_cast<int32_t>(bytes.size()), &status);
+  if (U_FAILURE(status)) return {};
+  text.resize(static_cast<std::size_t>(length));
+  return text;
+}
+
+std::string EncodeCodePage(std::uint32_t code_page, std::u16string_view text) {
+  const Converter converter = OpenConverter(code_page);
+  if (!converter || text.empty()) return {};
+  ucnv_setFallback(converter.get(), true);
+  UErrorCode status = U_ZERO_ERROR;
+  ucnv_setSubstChars(converter.get(), "?", 1, &status);
+  status = U_ZERO_ERROR;
+  // At most two bytes a code unit in these code pages.
+  std::string bytes(text.size() * 2 + 1, '\0');
+  const int32_t length =
+      ucnv_fromUChars(converter.get(), bytes.data(), static_cast<int32_t>(bytes.size()),
+                      text.data(), static_cast<int32_t>(text.size()), &status);
+  if (U_FAILURE(status)) return {};
+  bytes.resize(static_cast<std::size_t>(length));
+  return bytes;
+}
+
+void LowerCaseCodeUnits(std::u16string& text) {
+  for (char16_t& c : text) {
+    if (c < 0x80) {
+      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+      continue;
+    }
+    const UChar32 lowered = u_tolower(c);
+    if (lowered <= 0xFFFF) c = static_cast<char16_t>(lowered);
+  }
+}
+
+}  // namespace addkvqs::posix

@@ -1,0 +1,58 @@
+#include "platform/posix/full_path.h"
+
+#include <vector>
+
+namespace addkvqs::posix {
+namespace {
+
+void AppendComponents(std::u16string_view path, std::vector<std::u16string_view>& components) {
+  std::size_t begin = 0;
+  while (begin <= path.size()) {
+    std::size_t end = path.find(u'/', begin);
+    if (end == std::u16string_view::npos) end = path.size();
+    const std::u16string_view component = path.substr(begin, end - begin);
+    if (component == u"..") {
+      if (!components.empty()) components.pop_back();
+    } else if (!component.empty() && component != u".") {
+      components.push_back(component);
+    }
+    begin = end + 1;
+  }
+}
+
+}  // namespace
+
+std::optional<std::u16string> ExpandPath(std::u16string_view current_directory,
+                                         std::u16string_view path) {
+  if (path.empty()) return std::nullopt;
+  // Trailing periods and blanks of the last component go first, as long as
+  // it is not a `.` or `..` of its own.
+  const bool trailing_separator = path.back() == u'/';
+  if (!trailing_separator) {
+    const std::size_t last_begin = path.rfind(u'/') + 1;  // 0 when there is none
+    const std::u16string_view last = path.substr(last_begin);
+    if (last != u"." && last != u"..") {
+      std::size_t end = path.size();
+      while (end > last_begin && (path[end - 1] == u'.' || path[end - 1] == u' ')) --end;
+      path = path.substr(0, end);
+    }
+  }
+  std::vector<std::u16string_view> components;
+  if (path.empty() || path.front() != u'/') AppendComponents(current_directory, components);
+  AppendComponents(path, components);
+
+  std::u16string full;
+  for (const std::u16string_view component : components) {
+    full += u'/';
+    full += component;
+  }
+  if (full.empty() || trailing_separator || path.empty() || path.back() == u'/') full += u'/';
+  return full;
+}
+
+std::u16string WithoutTrailingSeparator(std::u16string path) {
+  while (path.size() > 1 && path.back() == u'/') path.pop_back();
+  return path;
+}
+
+}  // namespace addkvqs::posix

@@ -1,0 +1,30 @@
+// File names on POSIX are bytes, taken as UTF-8. A name that is not valid
+// UTF-8 is carried without loss: each stray byte b becomes the lone surrogate
+// U+DC00 + b and turns back into the same byte.
+#pragma once
+
+#include <cerrno>
+#include <string>
+#include <string_view>
+
+#include "common/error_messages.h"
+#include "common/utf.h"
+
+namespace addkvqs::posix {
+
+inline std::u16string FromNative(std::string_view bytes) {
+  return DecodeUtf8Lenient(bytes, InvalidUtf8::kEscape);
+}
+
+inline std::string ToNative(std::u16string_view text) {
+  return EncodeUtf8(text, LoneSurrogate::kUnescape);
+}
+
+// Raises EOSError for the current errno with its text.
+[[noreturn]] void ThrowErrno(int error);
+[[noreturn]] inline void ThrowLastErrno() { ThrowErrno(errno); }
+
+// The C library's text for an errno value, empty for an unknown one.
+std::u16string ErrnoText(int error);
+
+}  // namespace addkvqs::posix

@@ -1,0 +1,146 @@
+// Files and their replacement with a backup.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/posix/native_names.h"
+#include "platform/posix/posix_platform.h"
+
+namespace addkvqs::posix {
+namespace {
+
+class PosixFile : public File {
+ public:
+  PosixFile(int descriptor, bool sync_on_close) : fd_(descriptor), sync_on_close_(sync_on_close) {}
+  ~PosixFile() override {
+    if (fd_ >= 0) close(fd_);
+  }
+
+  std::uint64_t SizeFromPosition() override {
+    struct stat status;
+    if (fstat(fd_, &status) != 0) ThrowLastErrno();
+    const off_t position = lseek(fd_, 0, SEEK_CUR);
+    if (position < 0) ThrowLastErrno();
+    return status.st_size > position ? static_cast<std::uint64_t>(status.st_size - position) : 0;
+  }
+
+  // Reads until `count` bytes came or the file ended.
+  std::size_t Read(char* into, std::size_t count) override {
+    std::size_t done = 0;
+    while (done < count) {
+      const ssize_t got = read(fd_, into + done, count - done);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) ThrowLastErrno();
+      if (got == 0) break;
+      done += static_cast<std::size_t>(got);
+    }
+    return done;
+  }
+
+  std::size_t Write(const char* from, std::size_t count) override {
+    for (;;) {
+      const ssize_t written = write(fd_, from, count);
+      if (written < 0 && errno == EINTR) continue;
+      return written < 0 ? 0 : static_cast<std::size_t>(written);
+    }
+  }
+
+  // A file that was written is on disk before it is closed, so that it can
+  // take the place of another.
+  void Close() override {
+    const int descriptor = fd_;
+    fd_ = -1;
+    if (sync_on_close_ && fsync(descriptor) != 0) {
+      const int error = errno;
+      close(descriptor);
+      ThrowErrno(error);
+    }
+    if (close(descriptor) != 0) ThrowLastErrno();
+  }
+
+ private:
+  int fd_;
+  bool sync_on_close_;
+};
+
+// Closes a descriptor and raises `error` for it.
+[[noreturn]] void CloseAndThrow(int descriptor, int error) {
+  close(descriptor);
+  ThrowErrno(error);
+}
+
+bool HasNoHardLinks(int error) {
+  return error == EPERM || error == EXDEV || error == EMLINK || error == ENOTSUP ||
+         error == EOPNOTSUPP || error == ENOSYS;
+}
+
+void SyncDirectoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const int descriptor = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return;
+  // The files are in place either way; this only hurries them to disk.
+  fsync(descriptor);
+  close(descriptor);
+}
+
+}  // namespace
+
+std::unique_ptr<File> PosixPlatform::OpenExisting(std::u16string_view path) {
+  // Non-blocking, so that a FIFO or a device named like the file cannot hang
+  // the run; only a regular file is accepted.
+  const int descriptor =
+      open(ToNative(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (descriptor < 0) ThrowLastErrno();
+  struct stat status;
+  if (fstat(descriptor, &status) != 0) CloseAndThrow(descriptor, errno);
+  if (S_ISDIR(status.st_mode)) CloseAndThrow(descriptor, EISDIR);
+  if (!S_ISREG(status.st_mode)) CloseAndThrow(descriptor, EOPNOTSUPP);
+  return std::make_unique<PosixFile>(descriptor, false);
+}
+
+std::unique_ptr<File> PosixPlatform::CreateAlways(std::u16string_view path) {
+  // A link in the file's place is not followed, and nothing but a regular
+  // file of one name is emptied: the file will be moved over the history.
+  const int descriptor = open(ToNative(path).c_str(),
+                              O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                              0600);
+  if (descriptor < 0) ThrowLastErrno();
+  struct stat status;
+  if (fstat(descriptor, &status) != 0) CloseAndThrow(descriptor, errno);
+  if (!S_ISREG(status.st_mode)) CloseAndThrow(descriptor, EOPNOTSUPP);
+  if (status.st_nlink > 1) CloseAndThrow(descriptor, EMLINK);
+  if (ftruncate(descriptor, 0) != 0) CloseAndThrow(descriptor, errno);
+  const int flags = fcntl(descriptor, F_GETFL);
+  if (flags >= 0) fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
+  return std::make_unique<PosixFile>(descriptor, true);
+}
+
+void PosixPlatform::ReplaceWithBackup(std::u16string_view replaced,
+                                      std::u16string_view replacement,
+                                      std::u16string_view backup) {
+  const std::string target = ToNative(replaced);
+  const std::string source = ToNative(replacement);
+  const std::string saved = ToNative(backup);
+
+  struct stat previous;
+  if (stat(target.c_str(), &previous) != 0) ThrowLastErrno();
+  // The new file takes over what it can of the old one; what it cannot is
+  // no failure.
+  (void)chmod(source.c_str(), previous.st_mode & 07777);
+  (void)chown(source.c_str(), previous.st_uid, previous.st_gid);
+
+  if (unlink(saved.c_str()) != 0 && errno != ENOENT) ThrowLastErrno();
+  // With a hard link the history path names the old file until the rename
+  // puts the new one there in one step.
+  if (link(target.c_str(), saved.c_str()) == 0) {
+    if (rename(source.c_str(), target.c_str()) != 0) ThrowLastErrno();
+  } else {
+    if (!HasNoHardLinks(errno)) ThrowLastErrno();
+    if (rename(target.c_str(), saved.c_str()) != 0) ThrowLastErrno();
+    if (rename(source.c_str(), target.c_str()) != 0) ThrowLastErrno();
+  }
+  SyncDirectoryOf(target);
+}
+
+}  // namespace addkvqs::posix

@@ -1,0 +1,162 @@
+#include "platform/posix/posix_platform.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/text.h"
+#include "platform/posix/ansi_code_page.h"
+#include "platform/posix/code_page_converter.h"
+#include "platform/posix/full_path.h"
+#include "platform/posix/native_names.h"
+#include "platform/system_platform.h"
+
+namespace addkvqs {
+
+std::unique_ptr<Platform> MakeSystemPlatform(int argc, char** argv) {
+  return std::make_unique<posix::PosixPlatform>(argc, argv);
+}
+
+namespace posix {
+namespace {
+
+// A standard descriptor that is not open is taken by /dev/null, so that no
+// file the run opens can receive console bytes; answers whether it was
+// missing.
+bool ReserveIfClosed(int descriptor) {
+  if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) return false;
+  const int placeholder = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (placeholder >= 0 && placeholder != descriptor) {
+    dup2(placeholder, descriptor);
+    close(placeholder);
+  }
+  return true;
+}
+
+bool SameDirectory(const char* a, const char* b) {
+  struct stat first, second;
+  return stat(a, &first) == 0 && stat(b, &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
+// $PWD where it names the directory we are in (it keeps the names the user
+// took to get there), else the physical path.
+std::u16string StartingDirectory() {
+  const char* pwd = std::getenv("PWD");
+  if (pwd != nullptr && pwd[0] == '/' && SameDirectory(pwd, ".")) {
+    if (auto expanded = ExpandPath(u"/", FromNative(pwd))) {
+      return WithoutTrailingSeparator(std::move(*expanded));
+    }
+  }
+  std::string buffer(4096, '\0');
+  while (getcwd(buffer.data(), buffer.size()) == nullptr && errno == ERANGE) {
+    buffer.resize(buffer.size() * 2);
+  }
+  return FromNative(buffer.c_str());
+}
+
+int DescriptorOf(StdStream stream) { return stream == StdStream::kOutput ? 1 : 2; }
+
+}  // namespace
+
+std::u16string ErrnoText(int error) {
+  const char* text = std::strerror(error);
+  if (text == nullptr || std::strncmp(text, "Unknown error", 13) == 0) return {};
+  return FromNative(text);
+}
+
+void ThrowErrno(int error) {
+  throw MakeOSError(static_cast<ErrorCode>(error), ErrnoText(error));
+}
+
+PosixPlatform::PosixPlatform(int argc, char** argv)
+    : ansi_code_page_(AnsiCodePageForLocale(LocaleFromEnvironment())) {
+  ReserveIfClosed(0);
+  output_missing_ = ReserveIfClosed(1);
+  error_missing_ = ReserveIfClosed(2);
+  // A closed pipe is a failed write, not the end of the process.
+  std::signal(SIGPIPE, SIG_IGN);
+  for (int i = 0; i < argc; ++i) arguments_.push_back(FromNative(argv[i]));
+  current_directory_ = StartingDirectory();
+}
+
+CommandLineArguments PosixPlatform::Arguments() { return {std::nullopt, arguments_}; }
+
+bool PosixPlatform::ChangeDirectory(std::u16string_view path) {
+  // The current directory is kept as the string it was set to, so that
+  // `..` and links resolve the way the user wrote them.
+  auto full = ExpandPath(current_directory_, path);
+  if (!full || chdir(ToNative(*full).c_str()) != 0) return false;
+  current_directory_ = WithoutTrailingSeparator(std::move(*full));
+  return true;
+}
+
+FullPathResult PosixPlatform::ExpandFullPath(std::u16string_view path) {
+  auto full = ExpandPath(current_directory_, path);
+  if (!full) return {false, {}, static_cast<ErrorCode>(EINVAL)};
+  return {true, std::move(*full), 0};
+}
+
+void PosixPlatform::LowerCase(std::u16string& text) { LowerCaseCodeUnits(text); }
+
+bool PosixPlatform::IsCodePageUsable(std::uint32_t code_page) {
+  return code_page == kCodePageUtf8 || CanConvert(code_page);
+}
+
+std::optional<std::u16string> PosixPlatform::DecodeText(std::uint32_t code_page,
+                                                        std::string_view bytes, bool strict) {
+  if (code_page == kCodePageUtf8) {
+    if (strict) return DecodeUtf8Strict(bytes);
+    return DecodeUtf8Lenient(bytes, InvalidUtf8::kReplace);
+  }
+  return DecodeCodePage(code_page, bytes);
+}
+
+std::string PosixPlatform::EncodeText(std::uint32_t code_page, std::u16string_view text) {
+  // Console text carries the stray bytes of file names back as they were.
+  if (code_page == kCodePageUtf8) return ToNative(text);
+  return EncodeCodePage(code_page, text);
+}
+
+StreamKind PosixPlatform::QueryStream(StdStream stream) {
+  if (stream == StdStream::kOutput ? output_missing_ : error_missing_) return StreamKind::kMissing;
+  struct stat status;
+  if (fstat(DescriptorOf(stream), &status) != 0) return StreamKind::kMissing;
+  return S_ISCHR(status.st_mode) ? StreamKind::kCharacterDevice : StreamKind::kOther;
+}
+
+void PosixPlatform::WriteStream(StdStream stream, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(DescriptorOf(stream), bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      const int error = written < 0 ? errno : EIO;
+      if (error == EACCES || error == EPERM) {
+        throw MakeOSError(kAccessDeniedCode, ErrnoText(error));
+      }
+      ThrowErrno(error);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+bool PosixPlatform::IsWow64() {
+  // On POSIX the question is simply whether the kernel is a 64-bit one.
+  struct utsname name;
+  if (uname(&name) != 0) ThrowLastErrno();
+  const std::string_view machine = name.machine;
+  return machine.find("64") != std::string_view::npos || machine == "s390x" ||
+         machine == "alpha";
+}
+
+std::u16string PosixPlatform::ErrorText(ErrorCode code) {
+  return ErrnoText(static_cast<int>(code));
+}
+
+}  // namespace posix
+}  // namespace addkvqs
