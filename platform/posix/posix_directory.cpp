@@ -6,6 +6,7 @@
 
 #include "platform/posix/native_names.h"
 #include "platform/posix/posix_platform.h"
+#include "platform/posix/system_calls.h"
 
 namespace addkvqs::posix {
 namespace {
@@ -16,7 +17,7 @@ class PosixListing : public DirectoryListing {
   ~PosixListing() override { closedir(directory_); }
 
   bool Next(DirectoryEntry& entry) override {
-    const dirent* found = readdir(directory_);
+    const dirent* found = Calls().readdir(directory_);
     if (found == nullptr) return false;
     entry.name = FromNative(found->d_name);
     entry.is_directory = IsDirectory(*found);
@@ -49,9 +50,9 @@ bool PosixPlatform::DirectoryExists(std::u16string_view path) {
   if (lstat(native.c_str(), &status) != 0) return !MeansAbsent(errno);
   if (!S_ISLNK(status.st_mode)) return S_ISDIR(status.st_mode);
   if (stat(native.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return false;
-  const int descriptor = open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int descriptor = Calls().open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (descriptor < 0) return false;
-  close(descriptor);
+  Calls().close(descriptor);
   return true;
 }
 
@@ -60,7 +61,7 @@ std::unique_ptr<DirectoryListing> PosixPlatform::FindFiles(std::u16string_view p
   if (pattern.empty() || pattern.back() != u'*') return nullptr;
   pattern.remove_suffix(1);
   const std::string directory = pattern.empty() ? std::string(".") : ToNative(pattern);
-  DIR* opened = opendir(directory.c_str());
+  DIR* opened = Calls().opendir(directory.c_str());
   if (opened == nullptr) return nullptr;
   return std::make_unique<PosixListing>(opened);
 }

@@ -5,6 +5,7 @@
 
 #include "platform/posix/native_names.h"
 #include "platform/posix/posix_platform.h"
+#include "platform/posix/system_calls.h"
 
 namespace addkvqs::posix {
 namespace {
@@ -13,12 +14,12 @@ class PosixFile : public File {
  public:
   PosixFile(int descriptor, bool sync_on_close) : fd_(descriptor), sync_on_close_(sync_on_close) {}
   ~PosixFile() override {
-    if (fd_ >= 0) close(fd_);
+    if (fd_ >= 0) Calls().close(fd_);
   }
 
   std::uint64_t SizeFromPosition() override {
     struct stat status;
-    if (fstat(fd_, &status) != 0) ThrowLastErrno();
+    if (Calls().fstat(fd_, &status) != 0) ThrowLastErrno();
     const off_t position = lseek(fd_, 0, SEEK_CUR);
     if (position < 0) ThrowLastErrno();
     return status.st_size > position ? static_cast<std::uint64_t>(status.st_size - position) : 0;
@@ -28,7 +29,7 @@ class PosixFile : public File {
   std::size_t Read(char* into, std::size_t count) override {
     std::size_t done = 0;
     while (done < count) {
-      const ssize_t got = read(fd_, into + done, count - done);
+      const ssize_t got = Calls().read(fd_, into + done, count - done);
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) ThrowLastErrno();
       if (got == 0) break;
@@ -39,7 +40,7 @@ class PosixFile : public File {
 
   std::size_t Write(const char* from, std::size_t count) override {
     for (;;) {
-      const ssize_t written = write(fd_, from, count);
+      const ssize_t written = Calls().write(fd_, from, count);
       if (written < 0 && errno == EINTR) continue;
       return written < 0 ? 0 : static_cast<std::size_t>(written);
     }
@@ -50,12 +51,12 @@ class PosixFile : public File {
   void Close() override {
     const int descriptor = fd_;
     fd_ = -1;
-    if (sync_on_close_ && fsync(descriptor) != 0) {
+    if (sync_on_close_ && Calls().fsync(descriptor) != 0) {
       const int error = errno;
-      close(descriptor);
+      Calls().close(descriptor);
       ThrowErrno(error);
     }
-    if (close(descriptor) != 0) ThrowLastErrno();
+    if (Calls().close(descriptor) != 0) ThrowLastErrno();
   }
 
  private:
@@ -65,7 +66,7 @@ class PosixFile : public File {
 
 // Closes a descriptor and raises `error` for it.
 [[noreturn]] void CloseAndThrow(int descriptor, int error) {
-  close(descriptor);
+  Calls().close(descriptor);
   ThrowErrno(error);
 }
 
@@ -77,11 +78,11 @@ bool HasNoHardLinks(int error) {
 void SyncDirectoryOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  const int descriptor = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int descriptor = Calls().open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (descriptor < 0) return;
   // The files are in place either way; this only hurries them to disk.
-  fsync(descriptor);
-  close(descriptor);
+  Calls().fsync(descriptor);
+  Calls().close(descriptor);
 }
 
 }  // namespace
@@ -90,10 +91,10 @@ std::unique_ptr<File> PosixPlatform::OpenExisting(std::u16string_view path) {
   // Non-blocking, so that a FIFO or a device named like the file cannot hang
   // the run; only a regular file is accepted.
   const int descriptor =
-      open(ToNative(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      Calls().open(ToNative(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
   if (descriptor < 0) ThrowLastErrno();
   struct stat status;
-  if (fstat(descriptor, &status) != 0) CloseAndThrow(descriptor, errno);
+  if (Calls().fstat(descriptor, &status) != 0) CloseAndThrow(descriptor, errno);
   if (S_ISDIR(status.st_mode)) CloseAndThrow(descriptor, EISDIR);
   if (!S_ISREG(status.st_mode)) CloseAndThrow(descriptor, EOPNOTSUPP);
   return std::make_unique<PosixFile>(descriptor, false);
@@ -102,15 +103,15 @@ std::unique_ptr<File> PosixPlatform::OpenExisting(std::u16string_view path) {
 std::unique_ptr<File> PosixPlatform::CreateAlways(std::u16string_view path) {
   // A link in the file's place is not followed, and nothing but a regular
   // file of one name is emptied: the file will be moved over the history.
-  const int descriptor = open(ToNative(path).c_str(),
+  const int descriptor = Calls().open(ToNative(path).c_str(),
                               O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
                               0600);
   if (descriptor < 0) ThrowLastErrno();
   struct stat status;
-  if (fstat(descriptor, &status) != 0) CloseAndThrow(descriptor, errno);
+  if (Calls().fstat(descriptor, &status) != 0) CloseAndThrow(descriptor, errno);
   if (!S_ISREG(status.st_mode)) CloseAndThrow(descriptor, EOPNOTSUPP);
   if (status.st_nlink > 1) CloseAndThrow(descriptor, EMLINK);
-  if (ftruncate(descriptor, 0) != 0) CloseAndThrow(descriptor, errno);
+  if (Calls().ftruncate(descriptor, 0) != 0) CloseAndThrow(descriptor, errno);
   const int flags = fcntl(descriptor, F_GETFL);
   if (flags >= 0) fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
   return std::make_unique<PosixFile>(descriptor, true);
@@ -130,15 +131,15 @@ void PosixPlatform::ReplaceWithBackup(std::u16string_view replaced,
   (void)chmod(source.c_str(), previous.st_mode & 07777);
   (void)chown(source.c_str(), previous.st_uid, previous.st_gid);
 
-  if (unlink(saved.c_str()) != 0 && errno != ENOENT) ThrowLastErrno();
+  if (Calls().unlink(saved.c_str()) != 0 && errno != ENOENT) ThrowLastErrno();
   // With a hard link the history path names the old file until the rename
   // puts the new one there in one step.
-  if (link(target.c_str(), saved.c_str()) == 0) {
-    if (rename(source.c_str(), target.c_str()) != 0) ThrowLastErrno();
+  if (Calls().link(target.c_str(), saved.c_str()) == 0) {
+    if (Calls().rename(source.c_str(), target.c_str()) != 0) ThrowLastErrno();
   } else {
     if (!HasNoHardLinks(errno)) ThrowLastErrno();
-    if (rename(target.c_str(), saved.c_str()) != 0) ThrowLastErrno();
-    if (rename(source.c_str(), target.c_str()) != 0) ThrowLastErrno();
+    if (Calls().rename(target.c_str(), saved.c_str()) != 0) ThrowLastErrno();
+    if (Calls().rename(source.c_str(), target.c_str()) != 0) ThrowLastErrno();
   }
   SyncDirectoryOf(target);
 }

@@ -1,4 +1,5 @@
 #include "platform/posix/posix_platform.h"
+#include "platform/posix/system_calls.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -126,13 +127,13 @@ std::string PosixPlatform::EncodeText(std::uint32_t code_page, std::u16string_vi
 StreamKind PosixPlatform::QueryStream(StdStream stream) {
   if (stream == StdStream::kOutput ? output_missing_ : error_missing_) return StreamKind::kMissing;
   struct stat status;
-  if (fstat(DescriptorOf(stream), &status) != 0) return StreamKind::kMissing;
+  if (Calls().fstat(DescriptorOf(stream), &status) != 0) return StreamKind::kMissing;
   return S_ISCHR(status.st_mode) ? StreamKind::kCharacterDevice : StreamKind::kOther;
 }
 
 void PosixPlatform::WriteStream(StdStream stream, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t written = write(DescriptorOf(stream), bytes.data(), bytes.size());
+    const ssize_t written = Calls().write(DescriptorOf(stream), bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) {
       const int error = written < 0 ? errno : EIO;

@@ -1,0 +1,32 @@
+#include "platform/posix/system_calls.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+namespace addkvqs::posix {
+namespace {
+
+const SystemCalls kRealCalls{
+    [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
+    ::read,
+    ::write,
+    ::fsync,
+    ::close,
+    [](int descriptor, struct stat* status) { return ::fstat(descriptor, status); },
+    ::ftruncate,
+    ::link,
+    ::rename,
+    ::unlink,
+    ::opendir,
+    ::readdir,
+};
+
+SystemCalls calls_in_force = kRealCalls;
+
+}  // namespace
+
+SystemCalls& Calls() { return calls_in_force; }
+const SystemCalls& RealCalls() { return kRealCalls; }
+
+}  // namespace addkvqs::posix
