@@ -34,24 +34,37 @@ std::u16string History::FullPathForMessage(std::u16string_view path) const {
   return full.ok ? std::move(full.path) : std::u16string(path);
 }
 
-void History::LoadFromFile(std::u16string_view path) {
+struct History::FileContent {
+  std::string bytes;
+  FileStamp stamp;
+};
+
+History::FileContent History::ReadWholeFile(std::u16string_view path) const {
   std::unique_ptr<File> file;
   try {
     file = platform_.OpenExisting(path);
   } catch (const EOSError& error) {
     throw CannotOpenFile(FullPathForMessage(path), platform_.ErrorText(error.Code()));
   }
-  std::string bytes;
+  FileContent content;
   try {
+    content.stamp = file->Stamp();
     const std::uint64_t size = file->SizeFromPosition();
     if (size > kLargestHistoryFile) throw FileTooLarge(FullPathForMessage(path));
-    bytes.resize(static_cast<std::size_t>(size));
+    content.bytes.resize(static_cast<std::size_t>(size));
+    std::string& bytes = content.bytes;
     const std::size_t read = bytes.empty() ? 0 : file->Read(bytes.data(), bytes.size());
     if (read != bytes.size()) throw FileReadShort(FullPathForMessage(path));
   } catch (const EOSError& error) {
     throw CannotReadFile(FullPathForMessage(path), platform_.ErrorText(error.Code()));
   }
-  file.reset();
+  return content;
+}
+
+void History::LoadFromFile(std::u16string_view path) {
+  FileContent content = ReadWholeFile(path);
+  std::string bytes = std::move(content.bytes);
+  loaded_stamp_ = content.stamp;
 
   const DetectedEncoding detected = DetectByteOrderMark(bytes);
   encoding_ = detected.encoding;
@@ -89,6 +102,18 @@ EncodedHistory History::EncodeWithoutLoss(std::u16string_view history_path) cons
     throw LineCannotBeSaved(FullPathForMessage(history_path), lossy->line);
   }
   return encoded;
+}
+
+void History::EnsureUnchangedSinceLoad(std::u16string_view path) const {
+  std::optional<FileContent> now;
+  try {
+    now = ReadWholeFile(path);
+  } catch (const EStreamError&) {
+    // Gone or unreadable: not what was loaded either.
+  }
+  if (!now || now->stamp != loaded_stamp_ || now->bytes != loaded_bytes_) {
+    throw HistoryFileChanged(FullPathForMessage(path));
+  }
 }
 
 void History::SaveToFile(std::u16string_view path) const { WriteEncoded(path, Encode()); }

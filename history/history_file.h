@@ -36,6 +36,10 @@ class History {
   // back as it is held and that nothing loaded is dropped; raises
   // EEncodingError naming `history_path` and the first line that would not.
   EncodedHistory EncodeWithoutLoss(std::u16string_view history_path) const;
+  // Raises EFileChangedError when the file at `path` no longer holds what
+  // the last load read: its size, last write time or bytes differ, or it is
+  // gone. Replacing it then would lose what another program wrote.
+  void EnsureUnchangedSinceLoad(std::u16string_view path) const;
   // Writes already encoded bytes to a new file.
   void WriteEncoded(std::u16string_view path, const EncodedHistory& encoded) const;
 
@@ -49,6 +53,9 @@ class History {
   TextEncoding SaveEncoding() const { return encoding_.value_or(TextEncoding::kAnsi); }
   EncodedHistory Encode() const;
   std::u16string FullPathForMessage(std::u16string_view path) const;
+  struct FileContent;
+  // One read of the whole file into one buffer of its exact size.
+  FileContent ReadWholeFile(std::u16string_view path) const;
 
   Platform& platform_;
   TextCodec codec_;
@@ -56,6 +63,7 @@ class History {
   std::optional<TextEncoding> encoding_;
   // What the last load saw, for the checks before a save.
   std::string loaded_bytes_;
+  FileStamp loaded_stamp_;
   std::size_t loaded_line_count_ = 0;
   std::size_t nul_line_ = 0;
 };

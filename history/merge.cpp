@@ -20,6 +20,8 @@ void SaveAndReplace(RunContext& run, const History& history, std::u16string_view
   // Everything is checked before the first file is made.
   const EncodedHistory encoded = history.EncodeWithoutLoss(history_path);
   history.WriteEncoded(temporary_path, encoded);
+  // Another program may have written to the history file since the load.
+  history.EnsureUnchangedSinceLoad(history_path);
   run.platform.ReplaceWithBackup(history_path, temporary_path, backup_path);
 }
 

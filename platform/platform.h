@@ -59,10 +59,19 @@ class DirectoryListing {
   virtual bool Next(DirectoryEntry& entry) = 0;
 };
 
+// What tells one state of a file's content from another without reading it.
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;  // the last write time, in the system's own unit
+  bool operator==(const FileStamp&) const = default;
+};
+
 // An open file; closed when the object goes away.
 class File {
  public:
   virtual ~File() = default;
+  // The size and the last write time of the open file.
+  virtual FileStamp Stamp() = 0;
   // The number of bytes from the current position to the end.
   virtual std::uint64_t SizeFromPosition() = 0;
   // One read of up to `count` bytes; returns how many came.

@@ -17,6 +17,13 @@ class PosixFile : public File {
     if (fd_ >= 0) Calls().close(fd_);
   }
 
+  FileStamp Stamp() override {
+    struct stat status;
+    if (Calls().fstat(fd_, &status) != 0) ThrowLastErrno();
+    return {static_cast<std::uint64_t>(status.st_size),
+            static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
+  }
+
   std::uint64_t SizeFromPosition() override {
     struct stat status;
     if (Calls().fstat(fd_, &status) != 0) ThrowLastErrno();
