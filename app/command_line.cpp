@@ -4,7 +4,9 @@ namespace addkvqs {
 namespace {
 
 // Codes 1 to 32 separate tokens; NUL is the end of the line.
-bool IsSeparatorCharacter(char16_t c) { return c >= 1 && c <= 32; }
+bool IsSeparatorCharacter(char16_t c) {
+  return c >= 1 && c <= 32;
+}
 
 class Tokenizer {
  public:

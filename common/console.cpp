@@ -25,7 +25,9 @@ ConsoleStream& ConsoleStream::Put(std::u16string_view text) {
   return *this;
 }
 
-ConsoleStream& ConsoleStream::Put(std::int64_t number) { return Put(DecimalText(number)); }
+ConsoleStream& ConsoleStream::Put(std::int64_t number) {
+  return Put(DecimalText(number));
+}
 
 void ConsoleStream::EndLine() {
   OpenOnFirstUse();

@@ -15,15 +15,15 @@ std::u16string FileMessage(std::u16string_view format, std::u16string_view full_
 EOSError MakeOSError(ErrorCode code, std::u16string_view untrimmed_system_text) {
   if (code == 0) return EOSError(code, u"A call to an OS function failed");
   const auto signed_code = static_cast<std::int32_t>(code);
-  return EOSError(code, FillFormat(u"System Error.  Code: %d.\r\n%s%s",
-                                   {DecimalText(signed_code),
-                                    TrimSystemText(untrimmed_system_text), u""}));
+  return EOSError(
+      code, FillFormat(u"System Error.  Code: %d.\r\n%s%s",
+                       {DecimalText(signed_code), TrimSystemText(untrimmed_system_text), u""}));
 }
 
 EInOutError MakeInOutError(ErrorCode code) {
   if (code == kAccessDeniedCode) return EInOutError(code, u"File access denied");
-  return EInOutError(
-      code, FillFormat(u"I/O error %d", {DecimalText(static_cast<std::int32_t>(code))}));
+  return EInOutError(code,
+                     FillFormat(u"I/O error %d", {DecimalText(static_cast<std::int32_t>(code))}));
 }
 
 EArgumentException InvalidCharactersInPath() {
@@ -72,14 +72,18 @@ EReadError FileTooLarge(std::u16string_view full_path) {
       FillFormat(u"Cannot read file \"%s\". The file is 2 GiB or larger", {full_path}));
 }
 
-EWriteError StreamWriteError() { return EWriteError(u"Stream write error"); }
+EWriteError StreamWriteError() {
+  return EWriteError(u"Stream write error");
+}
 
 EEncodingError NoMappingForUnicodeCharacter() {
   return EEncodingError(
       u"No mapping for the Unicode character exists in the target multi-byte code page");
 }
 
-EEncodingError InvalidCodePage() { return EEncodingError(u"Invalid code page"); }
+EEncodingError InvalidCodePage() {
+  return EEncodingError(u"Invalid code page");
+}
 
 EEncodingError LineCannotBeSaved(std::u16string_view full_path, std::int64_t line_number) {
   return EEncodingError(
@@ -96,10 +100,10 @@ EEncodingError NulCharacterInFile(std::u16string_view full_path, std::int64_t li
 }
 
 EFileChangedError HistoryFileChanged(std::u16string_view full_path) {
-  return EFileChangedError(FillFormat(
-      u"File \"%s\" was changed by another program while this run worked on it; it was "
-      u"left as that program wrote it",
-      {full_path}));
+  return EFileChangedError(
+      FillFormat(u"File \"%s\" was changed by another program while this run worked on it; it was "
+                 u"left as that program wrote it",
+                 {full_path}));
 }
 
 Exception CouldNotFind(std::u16string_view executable_name,

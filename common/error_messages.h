@@ -45,7 +45,6 @@ EEncodingError NulCharacterInFile(std::u16string_view full_path, std::int64_t li
 EFileChangedError HistoryFileChanged(std::u16string_view full_path);
 
 // Host executable lookup.
-Exception CouldNotFind(std::u16string_view executable_name,
-                       std::shared_ptr<const Exception> inner);
+Exception CouldNotFind(std::u16string_view executable_name, std::shared_ptr<const Exception> inner);
 
 }  // namespace addkvqs

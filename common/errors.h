@@ -40,14 +40,14 @@ class Exception {
 
 #define ADDKVQS_U16_LITERAL(text) u##text
 // Declares a class of the family with its short name.
-#define ADDKVQS_ERROR_CLASS(Name, Base)                                    \
-  class Name : public Base {                                              \
-   public:                                                                 \
-    using Base::Base;                                                      \
+#define ADDKVQS_ERROR_CLASS(Name, Base)                                                   \
+  class Name : public Base {                                                              \
+   public:                                                                                \
+    using Base::Base;                                                                     \
     std::u16string_view ClassName() const override { return ADDKVQS_U16_LITERAL(#Name); } \
-    std::shared_ptr<const Exception> Clone() const override {              \
-      return std::make_shared<Name>(*this);                                \
-    }                                                                      \
+    std::shared_ptr<const Exception> Clone() const override {                             \
+      return std::make_shared<Name>(*this);                                               \
+    }                                                                                     \
   }
 
 // A failed system call; carries the system error code.

@@ -4,8 +4,8 @@ namespace addkvqs {
 
 std::u16string DecimalText(std::int64_t number) {
   // Work on the unsigned magnitude so that the most negative number is fine.
-  std::uint64_t magnitude = number < 0 ? 0 - static_cast<std::uint64_t>(number)
-                                       : static_cast<std::uint64_t>(number);
+  std::uint64_t magnitude =
+      number < 0 ? 0 - static_cast<std::uint64_t>(number) : static_cast<std::uint64_t>(number);
   char16_t digits[24];
   std::size_t count = 0;
   do {

@@ -18,18 +18,26 @@ std::u16string FillFormat(std::u16string_view format,
                           std::initializer_list<std::u16string_view> values);
 
 // True for the characters that trimming removes: everything up to U+0020.
-inline bool IsTrimmedCharacter(char16_t c) { return c <= u' '; }
+inline bool IsTrimmedCharacter(char16_t c) {
+  return c <= u' ';
+}
 
 // Removes every character at or below U+0020 from both ends.
 std::u16string_view Trim(std::u16string_view text);
-inline bool IsBlank(std::u16string_view text) { return Trim(text).empty(); }
+inline bool IsBlank(std::u16string_view text) {
+  return Trim(text).empty();
+}
 
 // Removes trailing characters at or below U+0020 and trailing full stops,
 // repeatedly, so that a system message ends in neither.
 std::u16string TrimSystemText(std::u16string_view text);
 
-inline bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-inline bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+inline bool IsHighSurrogate(char16_t c) {
+  return c >= 0xD800 && c <= 0xDBFF;
+}
+inline bool IsLowSurrogate(char16_t c) {
+  return c >= 0xDC00 && c <= 0xDFFF;
+}
 
 // True when the text holds a surrogate code unit that is not part of a
 // high-low pair.
@@ -39,6 +47,8 @@ bool HasUnpairedSurrogate(std::u16string_view text);
 std::u16string WidenAscii(std::string_view text);
 
 // Letters a to z folded to A to Z, nothing else.
-inline char16_t AsciiUpper(char16_t c) { return (c >= u'a' && c <= u'z') ? c - 32 : c; }
+inline char16_t AsciiUpper(char16_t c) {
+  return (c >= u'a' && c <= u'z') ? c - 32 : c;
+}
 
 }  // namespace addkvqs

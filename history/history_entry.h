@@ -15,7 +15,9 @@ inline bool IsHistoryEntry(std::u16string_view line) {
 }
 
 // The code units from the fifth on, unchanged.
-inline std::u16string_view EntryPath(std::u16string_view entry) { return entry.substr(4); }
+inline std::u16string_view EntryPath(std::u16string_view entry) {
+  return entry.substr(4);
+}
 
 inline std::u16string MakeHistoryEntry(std::u16string_view path) {
   std::u16string entry(kEntryPrefix);

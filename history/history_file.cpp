@@ -88,15 +88,15 @@ EncodedHistory History::EncodeWithoutLoss(std::u16string_view history_path) cons
   const TextEncoding encoding = SaveEncoding();
   const std::u16string text = JoinLines(lines_);
   EncodedHistory encoded{codec_.ByteOrderMark(encoding), codec_.Encode(encoding, text)};
-  const SaveCheckInput input{codec_,
-                             encoding,
-                             lines_,
-                             loaded_line_count_,
-                             nul_line_,
-                             std::string_view(loaded_bytes_).substr(
-                                 DetectByteOrderMark(loaded_bytes_).mark_length),
-                             text,
-                             encoded.text};
+  const SaveCheckInput input{
+      codec_,
+      encoding,
+      lines_,
+      loaded_line_count_,
+      nul_line_,
+      std::string_view(loaded_bytes_).substr(DetectByteOrderMark(loaded_bytes_).mark_length),
+      text,
+      encoded.text};
   if (const auto lossy = FindFirstLossyLine(input)) {
     if (lossy->at_nul) throw NulCharacterInFile(FullPathForMessage(history_path), lossy->line);
     throw LineCannotBeSaved(FullPathForMessage(history_path), lossy->line);
@@ -116,7 +116,9 @@ void History::EnsureUnchangedSinceLoad(std::u16string_view path) const {
   }
 }
 
-void History::SaveToFile(std::u16string_view path) const { WriteEncoded(path, Encode()); }
+void History::SaveToFile(std::u16string_view path) const {
+  WriteEncoded(path, Encode());
+}
 
 void History::WriteEncoded(std::u16string_view path, const EncodedHistory& encoded) const {
   std::unique_ptr<File> file;

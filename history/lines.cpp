@@ -11,7 +11,9 @@ BasicCutText<Char> Cut(std::basic_string_view<Char> text) {
   const auto at = [&](std::size_t k) { return k < text.size() ? text[k] : Char{0}; };
   while (at(i) != Char('\0')) {
     const std::size_t begin = i;
-    while (i < text.size() && text[i] != Char('\0') && text[i] != Char('\r') && text[i] != Char('\n')) ++i;
+    while (i < text.size() && text[i] != Char('\0') && text[i] != Char('\r') &&
+           text[i] != Char('\n'))
+      ++i;
     cut.lines.emplace_back(text.substr(begin, i - begin));
     if (at(i) == Char('\r')) ++i;
     if (at(i) == Char('\n')) ++i;
@@ -28,9 +30,13 @@ BasicCutText<Char> Cut(std::basic_string_view<Char> text) {
 
 }  // namespace
 
-CutText CutLines(std::u16string_view text) { return Cut(text); }
+CutText CutLines(std::u16string_view text) {
+  return Cut(text);
+}
 
-BasicCutText<char> CutByteLines(std::string_view bytes) { return Cut(bytes); }
+BasicCutText<char> CutByteLines(std::string_view bytes) {
+  return Cut(bytes);
+}
 
 std::u16string JoinLines(const std::vector<std::u16string>& lines) {
   std::size_t length = 0;

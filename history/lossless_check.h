@@ -16,8 +16,8 @@ struct SaveCheckInput {
   const TextCodec& codec;
   TextEncoding encoding;
   const std::vector<std::u16string>& lines;
-  std::size_t loaded_line_count;  // lines from this index on were appended
-  std::size_t nul_line;           // where the loaded text was cut at a NUL, or 0
+  std::size_t loaded_line_count;       // lines from this index on were appended
+  std::size_t nul_line;                // where the loaded text was cut at a NUL, or 0
   std::string_view loaded_text_bytes;  // the loaded bytes after the mark
   std::u16string_view joined_text;     // the lines as one text
   std::string_view encoded_text;       // that text in the save's encoding

@@ -111,8 +111,7 @@ bool MatchesMask(std::u16string_view name, std::u16string_view mask) {
     if (m < mask.size() && mask[m] == u'*') {
       star = m++;
       star_name = n;
-    } else if (m < mask.size() &&
-               (mask[m] == u'?' || AsciiUpper(mask[m]) == AsciiUpper(name[n]))) {
+    } else if (m < mask.size() && (mask[m] == u'?' || AsciiUpper(mask[m]) == AsciiUpper(name[n]))) {
       ++m;
       ++n;
     } else if (star != std::u16string_view::npos) {

@@ -19,7 +19,9 @@ bool HasInvalidPathCharacter(std::u16string_view text);
 
 // \\?\ (which also covers \\?\UNC\).
 bool StartsWithExtendedLengthPrefix(std::u16string_view path);
-inline bool IsDriveLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
+inline bool IsDriveLetter(char16_t c) {
+  return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
 
 enum class JoinCheck { kPlain, kValidating };
 

@@ -50,8 +50,7 @@ void CheckScanArguments(Platform& platform, std::u16string_view directory,
 }  // namespace
 
 std::vector<std::u16string> ListMatchingFiles(Platform& platform, std::u16string_view directory,
-                                              std::u16string_view mask,
-                                              const EntryFilter& filter) {
+                                              std::u16string_view mask, const EntryFilter& filter) {
   CheckScanArguments(platform, directory, mask);
   const PathStyle& style = platform.Style();
   std::vector<std::u16string> kept;

@@ -19,7 +19,6 @@ using EntryFilter = std::function<bool(std::u16string_view directory, const Dire
 // directory in enumeration order. Raises the check errors; an enumeration
 // that cannot start gives the empty list.
 std::vector<std::u16string> ListMatchingFiles(Platform& platform, std::u16string_view directory,
-                                              std::u16string_view mask,
-                                              const EntryFilter& filter);
+                                              std::u16string_view mask, const EntryFilter& filter);
 
 }  // namespace addkvqs

@@ -41,8 +41,8 @@ struct CommandLineArguments {
 
 // What the full-path expansion reported.
 struct FullPathResult {
-  bool ok = false;         // false: the call failed and `path` is empty
-  std::u16string path;     // the expanded path
+  bool ok = false;           // false: the call failed and `path` is empty
+  std::u16string path;       // the expanded path
   ErrorCode last_error = 0;  // the last error code after the call
 };
 
@@ -132,8 +132,8 @@ class Platform {
   virtual std::uint32_t AnsiCodePage() = 0;
   virtual bool IsCodePageUsable(std::uint32_t code_page) = 0;
   // Bytes to text; `strict` fails (nothing) on bytes that are not valid.
-  virtual std::optional<std::u16string> DecodeText(std::uint32_t code_page,
-                                                   std::string_view bytes, bool strict) = 0;
+  virtual std::optional<std::u16string> DecodeText(std::uint32_t code_page, std::string_view bytes,
+                                                   bool strict) = 0;
   virtual std::string EncodeText(std::uint32_t code_page, std::u16string_view text) = 0;
 
   // Console.

@@ -59,7 +59,9 @@ std::optional<std::string_view> ConverterNameFor(std::uint32_t code_page) {
   }
 }
 
-bool CanConvert(std::uint32_t code_page) { return OpenConverter(code_page) != nullptr; }
+bool CanConvert(std::uint32_t code_page) {
+  return OpenConverter(code_page) != nullptr;
+}
 
 std::u16string DecodeCodePage(std::uint32_t code_page, std::string_view bytes) {
   const Converter converter = OpenConverter(code_page);

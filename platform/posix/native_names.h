@@ -22,7 +22,9 @@ inline std::string ToNative(std::u16string_view text) {
 
 // Raises EOSError for the current errno with its text.
 [[noreturn]] void ThrowErrno(int error);
-[[noreturn]] inline void ThrowLastErrno() { ThrowErrno(errno); }
+[[noreturn]] inline void ThrowLastErrno() {
+  ThrowErrno(errno);
+}
 
 // The C library's text for an errno value, empty for an unknown one.
 std::u16string ErrnoText(int error);

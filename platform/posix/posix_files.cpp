@@ -110,9 +110,9 @@ std::unique_ptr<File> PosixPlatform::OpenExisting(std::u16string_view path) {
 std::unique_ptr<File> PosixPlatform::CreateAlways(std::u16string_view path) {
   // A link in the file's place is not followed, and nothing but a regular
   // file of one name is emptied: the file will be moved over the history.
-  const int descriptor = Calls().open(ToNative(path).c_str(),
-                              O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                              0600);
+  const int descriptor =
+      Calls().open(ToNative(path).c_str(),
+                   O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
   if (descriptor < 0) ThrowLastErrno();
   struct stat status;
   if (Calls().fstat(descriptor, &status) != 0) CloseAndThrow(descriptor, errno);
@@ -124,8 +124,7 @@ std::unique_ptr<File> PosixPlatform::CreateAlways(std::u16string_view path) {
   return std::make_unique<PosixFile>(descriptor, true);
 }
 
-void PosixPlatform::ReplaceWithBackup(std::u16string_view replaced,
-                                      std::u16string_view replacement,
+void PosixPlatform::ReplaceWithBackup(std::u16string_view replaced, std::u16string_view replacement,
                                       std::u16string_view backup) {
   const std::string target = ToNative(replaced);
   const std::string source = ToNative(replacement);

@@ -61,7 +61,9 @@ std::u16string StartingDirectory() {
   return FromNative(buffer.c_str());
 }
 
-int DescriptorOf(StdStream stream) { return stream == StdStream::kOutput ? 1 : 2; }
+int DescriptorOf(StdStream stream) {
+  return stream == StdStream::kOutput ? 1 : 2;
+}
 
 }  // namespace
 
@@ -86,7 +88,9 @@ PosixPlatform::PosixPlatform(int argc, char** argv)
   current_directory_ = StartingDirectory();
 }
 
-CommandLineArguments PosixPlatform::Arguments() { return {std::nullopt, arguments_}; }
+CommandLineArguments PosixPlatform::Arguments() {
+  return {std::nullopt, arguments_};
+}
 
 bool PosixPlatform::ChangeDirectory(std::u16string_view path) {
   // The current directory is kept as the string it was set to, so that
@@ -103,7 +107,9 @@ FullPathResult PosixPlatform::ExpandFullPath(std::u16string_view path) {
   return {true, std::move(*full), 0};
 }
 
-void PosixPlatform::LowerCase(std::u16string& text) { LowerCaseCodeUnits(text); }
+void PosixPlatform::LowerCase(std::u16string& text) {
+  LowerCaseCodeUnits(text);
+}
 
 bool PosixPlatform::IsCodePageUsable(std::uint32_t code_page) {
   return code_page == kCodePageUtf8 || CanConvert(code_page);
@@ -151,8 +157,7 @@ bool PosixPlatform::IsWow64() {
   struct utsname name;
   if (uname(&name) != 0) ThrowLastErrno();
   const std::string_view machine = name.machine;
-  return machine.find("64") != std::string_view::npos || machine == "s390x" ||
-         machine == "alpha";
+  return machine.find("64") != std::string_view::npos || machine == "s390x" || machine == "alpha";
 }
 
 std::u16string PosixPlatform::ErrorText(ErrorCode code) {

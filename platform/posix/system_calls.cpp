@@ -26,7 +26,11 @@ SystemCalls calls_in_force = kRealCalls;
 
 }  // namespace
 
-SystemCalls& Calls() { return calls_in_force; }
-const SystemCalls& RealCalls() { return kRealCalls; }
+SystemCalls& Calls() {
+  return calls_in_force;
+}
+const SystemCalls& RealCalls() {
+  return kRealCalls;
+}
 
 }  // namespace addkvqs::posix
