@@ -1,0 +1,109 @@
+// Files: the history file opened for reading, the temporary file created
+// for writing, and the replacement that keeps the backup.
+#include "platform/win32/win32_platform.h"
+#include "platform/win32/windows_api.h"
+
+namespace addkvqs::win32 {
+namespace {
+
+std::uint64_t Combined(DWORD high, DWORD low) {
+  return (static_cast<std::uint64_t>(high) << 32) | low;
+}
+
+class Win32File : public File {
+ public:
+  Win32File(HANDLE handle, bool flush_on_close)
+      : handle_(handle), flush_on_close_(flush_on_close) {}
+  ~Win32File() override {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+  Win32File(const Win32File&) = delete;
+  Win32File& operator=(const Win32File&) = delete;
+
+  FileStamp Stamp() override {
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(handle_, &information)) ThrowLastError();
+    const FILETIME& written = information.ftLastWriteTime;
+    return {Combined(information.nFileSizeHigh, information.nFileSizeLow),
+            static_cast<std::int64_t>(Combined(written.dwHighDateTime, written.dwLowDateTime))};
+  }
+
+  // The end is found by moving there; the position is put back afterwards.
+  std::uint64_t SizeFromPosition() override {
+    const std::uint64_t position = MovePointer(0, FILE_CURRENT);
+    const std::uint64_t end = MovePointer(0, FILE_END);
+    MovePointer(position, FILE_BEGIN);
+    return end > position ? end - position : 0;
+  }
+
+  std::size_t Read(char* into, std::size_t count) override {
+    const DWORD ask = count > MAXDWORD ? MAXDWORD : static_cast<DWORD>(count);
+    DWORD got = 0;
+    if (!ReadFile(handle_, into, ask, &got, nullptr)) ThrowLastError();
+    return got;
+  }
+
+  std::size_t Write(const char* from, std::size_t count) override {
+    const DWORD ask = count > MAXDWORD ? MAXDWORD : static_cast<DWORD>(count);
+    DWORD written = 0;
+    if (!WriteFile(handle_, from, ask, &written, nullptr)) return 0;
+    return written;
+  }
+
+  // A file that was written is on disk before it is closed, so that it can
+  // take the place of the history file without a crash leaving it empty.
+  void Close() override {
+    const HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    if (flush_on_close_ && !FlushFileBuffers(handle)) {
+      const DWORD error = GetLastError();
+      CloseHandle(handle);
+      ThrowError(error);
+    }
+    if (!CloseHandle(handle)) ThrowLastError();
+  }
+
+ private:
+  // Both halves of the distance and of the answer are used; a low half of
+  // all ones is a failure only when the last error says so.
+  std::uint64_t MovePointer(std::uint64_t distance, DWORD method) {
+    LONG high = static_cast<LONG>(distance >> 32);
+    SetLastError(0);
+    const DWORD low =
+        SetFilePointer(handle_, static_cast<LONG>(distance & 0xFFFFFFFF), &high, method);
+    if (low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) ThrowLastError();
+    return Combined(static_cast<DWORD>(high), low);
+  }
+
+  HANDLE handle_;
+  bool flush_on_close_;
+};
+
+}  // namespace
+
+std::unique_ptr<File> Win32Platform::OpenExisting(std::u16string_view path) {
+  // Others may read the file while it is open, but not write it.
+  const HANDLE handle = CreateFileW(ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) ThrowLastError();
+  return std::make_unique<Win32File>(handle, false);
+}
+
+std::unique_ptr<File> Win32Platform::CreateAlways(std::u16string_view path) {
+  const HANDLE handle = CreateFileW(ToWide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) ThrowLastError();
+  return std::make_unique<Win32File>(handle, true);
+}
+
+void Win32Platform::ReplaceWithBackup(std::u16string_view replaced, std::u16string_view replacement,
+                                      std::u16string_view backup) {
+  // Attributes and access rights that cannot be carried over to the new
+  // file do not fail the replacement.
+  if (!ReplaceFileW(ToWide(replaced).c_str(), ToWide(replacement).c_str(), ToWide(backup).c_str(),
+                    REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+    ThrowLastError();
+  }
+}
+
+}  // namespace addkvqs::win32

@@ -1,0 +1,112 @@
+// Paths and directories: full-path expansion, the existence test of a
+// directory, its enumeration and lower-casing.
+#include <algorithm>
+#include <vector>
+
+#include "platform/win32/win32_platform.h"
+#include "platform/win32/windows_api.h"
+
+namespace addkvqs::win32 {
+namespace {
+
+constexpr DWORD kFullPathRoom = MAX_PATH;
+
+// The errors of the attribute query for which a path counts as absent; with
+// any other, access denied for one, it counts as present.
+constexpr DWORD kAbsentErrors[] = {
+    ERROR_FILE_NOT_FOUND,  // 2
+    ERROR_PATH_NOT_FOUND,  // 3
+    ERROR_INVALID_NAME,    // 123
+    ERROR_BAD_PATHNAME,    // 161
+    ERROR_BAD_NETPATH,     // 53
+    ERROR_BAD_NET_NAME,    // 67
+    ERROR_NOT_READY,       // 21
+};
+
+bool MeansAbsent(DWORD error) {
+  return std::find(std::begin(kAbsentErrors), std::end(kAbsentErrors), error) !=
+         std::end(kAbsentErrors);
+}
+
+// Whether the target of a link can be opened for reading; a directory opens
+// only with backup semantics.
+bool LinkTargetOpens(const std::wstring& path) {
+  const ScopedHandle target(CreateFileW(
+      path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  return target.IsValid();
+}
+
+class Win32Listing : public DirectoryListing {
+ public:
+  // Holds the first entry, which the call that started the enumeration
+  // already delivered.
+  Win32Listing(HANDLE search, const WIN32_FIND_DATAW& first) : search_(search), found_(first) {}
+  ~Win32Listing() override { FindClose(search_); }
+  Win32Listing(const Win32Listing&) = delete;
+  Win32Listing& operator=(const Win32Listing&) = delete;
+
+  bool Next(DirectoryEntry& entry) override {
+    if (!first_pending_ && !FindNextFileW(search_, &found_)) return false;
+    first_pending_ = false;
+    const wchar_t* name = found_.cFileName;
+    entry.name = FromWide(name, std::wstring_view(name).size());
+    entry.is_directory = (found_.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return true;
+  }
+
+ private:
+  HANDLE search_;
+  WIN32_FIND_DATAW found_;
+  bool first_pending_ = true;
+};
+
+}  // namespace
+
+FullPathResult Win32Platform::ExpandFullPath(std::u16string_view path) {
+  const std::wstring name = ToWide(path);
+  std::vector<wchar_t> room(kFullPathRoom);
+  SetLastError(0);
+  DWORD length =
+      GetFullPathNameW(name.c_str(), static_cast<DWORD>(room.size()), room.data(), nullptr);
+  // A path that does not fit is answered with the room it needs, the
+  // terminator included, and is asked for again with that room.
+  while (length > room.size()) {
+    room.resize(length);
+    length = GetFullPathNameW(name.c_str(), static_cast<DWORD>(room.size()), room.data(), nullptr);
+  }
+  const ErrorCode last_error = GetLastError();
+  if (length == 0) return {false, {}, last_error};
+  return {true, FromWide(room.data(), length), last_error};
+}
+
+bool Win32Platform::DirectoryExists(std::u16string_view path) {
+  const std::wstring name = ToWide(path);
+  const DWORD attributes = GetFileAttributesW(name.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return !MeansAbsent(GetLastError());
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return false;
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return true;
+  return LinkTargetOpens(name);
+}
+
+std::unique_ptr<DirectoryListing> Win32Platform::FindFiles(std::u16string_view pattern) {
+  WIN32_FIND_DATAW first;
+  const HANDLE search = FindFirstFileW(ToWide(pattern).c_str(), &first);
+  if (search == INVALID_HANDLE_VALUE) return nullptr;
+  return std::make_unique<Win32Listing>(search, first);
+}
+
+void Win32Platform::LowerCase(std::u16string& text) {
+  std::wstring wide = ToWide(text);
+  // The call takes a count of at most a DWORD; strings that long come in
+  // pieces.
+  std::size_t done = 0;
+  while (done < wide.size()) {
+    const std::size_t piece = std::min<std::size_t>(wide.size() - done, MAXDWORD);
+    CharLowerBuffW(wide.data() + done, static_cast<DWORD>(piece));
+    done += piece;
+  }
+  std::copy(wide.begin(), wide.end(), text.begin());
+}
+
+}  // namespace addkvqs::win32

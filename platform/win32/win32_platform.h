@@ -1,0 +1,54 @@
+// The platform on Windows, on the wide-character Win32 calls.
+#pragma once
+
+#include "platform/platform.h"
+
+namespace addkvqs::win32 {
+
+class Win32Platform : public Platform {
+ public:
+  Win32Platform();
+
+  const PathStyle& Style() const override { return kWindowsPathStyle; }
+
+  // Process and console.
+  CommandLineArguments Arguments() override;
+  std::u16string CurrentDirectory() override;
+  bool ChangeDirectory(std::u16string_view path) override;
+  StreamKind QueryStream(StdStream stream) override;
+  std::uint32_t ConsoleOutputCodePage() override;
+  // Files and pipes get the ANSI code page.
+  std::uint32_t RedirectedOutputCodePage() override { return ansi_code_page_; }
+  void WriteStream(StdStream stream, std::string_view bytes) override;
+  std::u16string ErrorText(ErrorCode code) override;
+
+  // Paths and directories.
+  FullPathResult ExpandFullPath(std::u16string_view path) override;
+  bool DirectoryExists(std::u16string_view path) override;
+  std::unique_ptr<DirectoryListing> FindFiles(std::u16string_view pattern) override;
+  void LowerCase(std::u16string& text) override;
+
+  // Files and their replacement.
+  std::unique_ptr<File> OpenExisting(std::u16string_view path) override;
+  std::unique_ptr<File> CreateAlways(std::u16string_view path) override;
+  void ReplaceWithBackup(std::u16string_view replaced, std::u16string_view replacement,
+                         std::u16string_view backup) override;
+
+  // Code pages.
+  std::uint32_t AnsiCodePage() override { return ansi_code_page_; }
+  bool IsCodePageUsable(std::uint32_t code_page) override;
+  std::optional<std::u16string> DecodeText(std::uint32_t code_page, std::string_view bytes,
+                                           bool strict) override;
+  std::string EncodeText(std::uint32_t code_page, std::u16string_view text) override;
+
+  // Host lookup.
+  bool IsWow64() override;
+  std::u16string SearchExecutable(std::u16string_view name) override;
+
+ private:
+  // Read once at start: the console streams and the history file use the
+  // same number for the whole run.
+  std::uint32_t ansi_code_page_;
+};
+
+}  // namespace addkvqs::win32

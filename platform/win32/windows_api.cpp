@@ -1,0 +1,37 @@
+#include "platform/win32/windows_api.h"
+
+#include "common/error_messages.h"
+
+namespace addkvqs::win32 {
+
+std::wstring ToWide(std::u16string_view text) {
+  return std::wstring(text.begin(), text.end());
+}
+
+std::u16string FromWide(const wchar_t* text, std::size_t length) {
+  return std::u16string(text, text + length);
+}
+
+std::u16string SystemErrorText(ErrorCode code) {
+  wchar_t* text = nullptr;
+  // With the buffer allocated by the call, the buffer argument receives the
+  // pointer to it.
+  const DWORD length =
+      FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
+                         FORMAT_MESSAGE_ARGUMENT_ARRAY | FORMAT_MESSAGE_ALLOCATE_BUFFER,
+                     nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  if (text == nullptr) return {};
+  const std::u16string message = FromWide(text, length);
+  LocalFree(text);
+  return message;
+}
+
+void ThrowError(ErrorCode code) {
+  throw MakeOSError(code, SystemErrorText(code));
+}
+
+void ThrowLastError() {
+  ThrowError(GetLastError());
+}
+
+}  // namespace addkvqs::win32

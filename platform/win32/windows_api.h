@@ -1,0 +1,57 @@
+// The Windows headers for the Win32 layer, trimmed to what it needs, and the
+// small helpers every file of the layer shares: copies between the tool's
+// UTF-16 strings and the system's wide strings, handles closed by scope, and
+// raising a failed call as EOSError.
+#pragma once
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "common/errors.h"
+
+namespace addkvqs::win32 {
+
+// wchar_t and char16_t are distinct types of the same size on Windows; the
+// strings are copied between them rather than cast, which stays defined.
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows wide strings are UTF-16");
+
+// A terminated copy of the text for a call that takes a wide string.
+std::wstring ToWide(std::u16string_view text);
+std::u16string FromWide(const wchar_t* text, std::size_t length);
+
+// The system's message text for an error code, untrimmed; empty when it
+// has none.
+std::u16string SystemErrorText(ErrorCode code);
+
+// Raises EOSError for the code with the system's text for it.
+[[noreturn]] void ThrowError(ErrorCode code);
+// Raises EOSError for the last error code of the calling thread.
+[[noreturn]] void ThrowLastError();
+
+// A handle that is closed when it goes out of scope.
+class ScopedHandle {
+ public:
+  explicit ScopedHandle(HANDLE handle) : handle_(handle) {}
+  ~ScopedHandle() {
+    if (IsValid()) CloseHandle(handle_);
+  }
+  ScopedHandle(const ScopedHandle&) = delete;
+  ScopedHandle& operator=(const ScopedHandle&) = delete;
+
+  bool IsValid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
+  HANDLE Get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+}  // namespace addkvqs::win32
