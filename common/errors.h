@@ -50,34 +50,21 @@ class Exception {
     }                                                                                     \
   }
 
-// A failed system call; carries the system error code.
-class EOSError : public Exception {
+// An error that carries a system or I/O error code besides its message.
+class ECodedError : public Exception {
  public:
-  EOSError(ErrorCode code, std::u16string message) : Exception(std::move(message)), code_(code) {}
-  std::u16string_view ClassName() const override { return u"EOSError"; }
-  std::shared_ptr<const Exception> Clone() const override {
-    return std::make_shared<EOSError>(*this);
-  }
-  ErrorCode Code() const { return code_; }
-
- private:
-  ErrorCode code_;
-};
-
-// A console line that could not be written; carries the I/O error code.
-class EInOutError : public Exception {
- public:
-  EInOutError(ErrorCode code, std::u16string message)
+  ECodedError(ErrorCode code, std::u16string message)
       : Exception(std::move(message)), code_(code) {}
-  std::u16string_view ClassName() const override { return u"EInOutError"; }
-  std::shared_ptr<const Exception> Clone() const override {
-    return std::make_shared<EInOutError>(*this);
-  }
   ErrorCode Code() const { return code_; }
 
  private:
   ErrorCode code_;
 };
+
+// A failed system call; carries the system error code.
+ADDKVQS_ERROR_CLASS(EOSError, ECodedError);
+// A console line that could not be written; carries the I/O error code.
+ADDKVQS_ERROR_CLASS(EInOutError, ECodedError);
 
 ADDKVQS_ERROR_CLASS(EArgumentException, Exception);
 ADDKVQS_ERROR_CLASS(ENotSupportedException, Exception);
