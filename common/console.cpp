@@ -31,13 +31,13 @@ ConsoleStream& ConsoleStream::Put(std::int64_t number) {
 
 void ConsoleStream::EndLine() {
   OpenOnFirstUse();
-  if (kind_ == StreamKind::kMissing) throw MakeInOutError(kStreamNotOpenCode);
+  if (kind_ == StreamKind::kMissing) throw MakeInOutError(kStreamNotOpenCode, false);
   PutBytes("\r\n");
   if (kind_ == StreamKind::kCharacterDevice) WriteBuffer();
   if (failure_ != 0) {
     const ErrorCode code = failure_;
     failure_ = 0;
-    throw MakeInOutError(code);
+    throw MakeInOutError(code, platform_.IsAccessDenied(code));
   }
 }
 

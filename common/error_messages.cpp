@@ -21,7 +21,11 @@ EOSError MakeOSError(ErrorCode code, std::u16string_view untrimmed_system_text) 
 }
 
 EInOutError MakeInOutError(ErrorCode code) {
-  if (code == kAccessDeniedCode) return EInOutError(code, u"File access denied");
+  return MakeInOutError(code, code == kAccessDeniedCode);
+}
+
+EInOutError MakeInOutError(ErrorCode code, bool access_denied) {
+  if (access_denied) return EInOutError(code, u"File access denied");
   return EInOutError(code,
                      FillFormat(u"I/O error %d", {DecimalText(static_cast<std::int32_t>(code))}));
 }

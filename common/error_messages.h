@@ -15,7 +15,10 @@ namespace addkvqs {
 // the system's text for it, or the fixed text when the code is 0.
 EOSError MakeOSError(ErrorCode code, std::u16string_view untrimmed_system_text);
 
-// EInOutError for a console line that could not be written.
+// EInOutError for a console line that could not be written: "File access
+// denied" where access was denied, else "I/O error %d" with the code.
+EInOutError MakeInOutError(ErrorCode code, bool access_denied);
+// The same, with the Windows meaning of the code: 5 is access denied.
 EInOutError MakeInOutError(ErrorCode code);
 inline constexpr ErrorCode kAccessDeniedCode = 5;
 inline constexpr ErrorCode kStreamNotOpenCode = 105;

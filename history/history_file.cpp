@@ -105,13 +105,9 @@ EncodedHistory History::EncodeWithoutLoss(std::u16string_view history_path) cons
 }
 
 void History::EnsureUnchangedSinceLoad(std::u16string_view path) const {
-  std::optional<FileContent> now;
-  try {
-    now = ReadWholeFile(path);
-  } catch (const EStreamError&) {
-    // Gone or unreadable: not what was loaded either.
-  }
-  if (!now || now->stamp != loaded_stamp_ || now->bytes != loaded_bytes_) {
+  // A file that cannot be read again fails with what went wrong.
+  const FileContent now = ReadWholeFile(path);
+  if (now.stamp != loaded_stamp_ || now.bytes != loaded_bytes_) {
     throw HistoryFileChanged(FullPathForMessage(path));
   }
 }

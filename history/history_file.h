@@ -37,8 +37,9 @@ class History {
   // EEncodingError naming `history_path` and the first line that would not.
   EncodedHistory EncodeWithoutLoss(std::u16string_view history_path) const;
   // Raises EFileChangedError when the file at `path` no longer holds what
-  // the last load read: its size, last write time or bytes differ, or it is
-  // gone. Replacing it then would lose what another program wrote.
+  // the last load read: its size, last write time or bytes differ.
+  // Replacing it then would lose what another program wrote. A file that
+  // cannot be read again fails as a load would.
   void EnsureUnchangedSinceLoad(std::u16string_view path) const;
   // Writes already encoded bytes to a new file.
   void WriteEncoded(std::u16string_view path, const EncodedHistory& encoded) const;

@@ -141,9 +141,11 @@ class Platform {
   virtual std::uint32_t ConsoleOutputCodePage() = 0;
   // The code page of a stream that is not a character device.
   virtual std::uint32_t RedirectedOutputCodePage() = 0;
-  // Writes bytes to a standard stream; raises EOSError with the code, where
-  // code 5 means access denied.
+  // Writes bytes to a standard stream; raises EOSError with the code.
   virtual void WriteStream(StdStream stream, std::string_view bytes) = 0;
+  // Whether an error code means that access was denied; Windows says so
+  // with code 5.
+  virtual bool IsAccessDenied(ErrorCode code) const { return code == 5; }
 
   // Host lookup.
   // True where the 64-bit host executable is the one to look for.

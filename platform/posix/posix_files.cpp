@@ -82,6 +82,48 @@ bool HasNoHardLinks(int error) {
          error == EOPNOTSUPP || error == ENOSYS;
 }
 
+// Copies what is left to read of `source` into `copy`, and flushes the copy.
+void CopyInto(int source, int copy) {
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = Calls().read(source, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) ThrowLastErrno();
+    if (got == 0) break;
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t written = Calls().write(copy, buffer + done, static_cast<size_t>(got - done));
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) ThrowErrno(written < 0 ? errno : EIO);
+      done += written;
+    }
+  }
+  if (Calls().fsync(copy) != 0) ThrowLastErrno();
+}
+
+// Writes a copy of `from` as the new file `to`, on disk before it returns;
+// a copy that fails half-way is removed again.
+void CopyToNewFile(const std::string& from, const std::string& to, mode_t mode) {
+  const int source = Calls().open(from.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC, 0);
+  if (source < 0) ThrowLastErrno();
+  const int copy =
+      Calls().open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (copy < 0) CloseAndThrow(source, errno);
+  try {
+    CopyInto(source, copy);
+  } catch (const EOSError&) {
+    Calls().close(copy);
+    Calls().close(source);
+    Calls().unlink(to.c_str());
+    throw;
+  }
+  Calls().close(source);
+  if (Calls().close(copy) != 0) {
+    const int error = errno;
+    Calls().unlink(to.c_str());
+    ThrowErrno(error);
+  }
+}
+
 void SyncDirectoryOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
@@ -138,15 +180,14 @@ void PosixPlatform::ReplaceWithBackup(std::u16string_view replaced, std::u16stri
   (void)chown(source.c_str(), previous.st_uid, previous.st_gid);
 
   if (Calls().unlink(saved.c_str()) != 0 && errno != ENOENT) ThrowLastErrno();
-  // With a hard link the history path names the old file until the rename
-  // puts the new one there in one step.
-  if (Calls().link(target.c_str(), saved.c_str()) == 0) {
-    if (Calls().rename(source.c_str(), target.c_str()) != 0) ThrowLastErrno();
-  } else {
+  // The backup is the old file itself where the file system has hard links,
+  // else a copy of it; either way the history path names the complete old
+  // file until the rename puts the new one there in one step.
+  if (Calls().link(target.c_str(), saved.c_str()) != 0) {
     if (!HasNoHardLinks(errno)) ThrowLastErrno();
-    if (Calls().rename(target.c_str(), saved.c_str()) != 0) ThrowLastErrno();
-    if (Calls().rename(source.c_str(), target.c_str()) != 0) ThrowLastErrno();
+    CopyToNewFile(target, saved, previous.st_mode & 07777);
   }
+  if (Calls().rename(source.c_str(), target.c_str()) != 0) ThrowLastErrno();
   SyncDirectoryOf(target);
 }
 

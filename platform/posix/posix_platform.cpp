@@ -142,11 +142,7 @@ void PosixPlatform::WriteStream(StdStream stream, std::string_view bytes) {
     const ssize_t written = Calls().write(DescriptorOf(stream), bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) {
-      const int error = written < 0 ? errno : EIO;
-      if (error == EACCES || error == EPERM) {
-        throw MakeOSError(kAccessDeniedCode, ErrnoText(error));
-      }
-      ThrowErrno(error);
+      ThrowErrno(written < 0 ? errno : EIO);
     }
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }

@@ -1,6 +1,7 @@
 // The platform on POSIX systems.
 #pragma once
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@ class PosixPlatform : public Platform {
   std::uint32_t ConsoleOutputCodePage() override { return kCodePageUtf8; }
   std::uint32_t RedirectedOutputCodePage() override { return kCodePageUtf8; }
   void WriteStream(StdStream stream, std::string_view bytes) override;
+  bool IsAccessDenied(ErrorCode code) const override { return code == EACCES || code == EPERM; }
 
   bool IsWow64() override;
   std::u16string SearchExecutable(std::u16string_view name) override;
