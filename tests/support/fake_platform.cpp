@@ -1,0 +1,330 @@
+#include "tests/support/fake_platform.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "common/error_messages.h"
+#include "common/utf.h"
+
+namespace addkvqs::testing {
+namespace {
+
+constexpr ErrorCode kFileNotFound = 2;
+constexpr ErrorCode kInvalidName = 123;
+
+bool IsSeparator(char16_t c) {
+  return c == u'\\' || c == u'/';
+}
+
+std::u16string WithoutTrailingSeparator(std::u16string path) {
+  // "C:\" and "/" keep theirs: they are roots.
+  while (path.size() > 1 && IsSeparator(path.back()) && !(path.size() == 3 && path[1] == u':')) {
+    path.pop_back();
+  }
+  return path;
+}
+
+// Resolves `.` and `..` of a run of components below a root.
+std::vector<std::u16string> Components(std::u16string_view rest) {
+  std::vector<std::u16string> components;
+  std::size_t begin = 0;
+  while (begin <= rest.size()) {
+    std::size_t end = begin;
+    while (end < rest.size() && !IsSeparator(rest[end])) ++end;
+    const std::u16string component(rest.substr(begin, end - begin));
+    if (component == u"..") {
+      if (!components.empty()) components.pop_back();
+    } else if (!component.empty() && component != u".") {
+      components.push_back(component);
+    }
+    begin = end + 1;
+  }
+  return components;
+}
+
+// The stand-in ANSI table.
+std::u16string DecodeFakeAnsi(std::string_view bytes) {
+  std::u16string text;
+  for (char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    text += b == 0x80 ? u'\x20AC' : b == 0x81 ? u'\xFFFD' : static_cast<char16_t>(b);
+  }
+  return text;
+}
+
+std::string EncodeFakeAnsi(std::u16string_view text) {
+  std::string bytes;
+  for (char16_t c : text) {
+    if (c < 0x80 || (c >= 0x82 && c <= 0xFF)) {
+      bytes += static_cast<char>(c);
+    } else if (c == 0x20AC) {
+      bytes += '\x80';
+    } else {
+      bytes += '?';
+    }
+  }
+  return bytes;
+}
+
+class FakeListing : public DirectoryListing {
+ public:
+  FakeListing(std::vector<DirectoryEntry> entries, int& open)
+      : entries_(std::move(entries)), open_(open) {
+    ++open_;
+  }
+  ~FakeListing() override { --open_; }
+  bool Next(DirectoryEntry& entry) override {
+    if (next_ == entries_.size()) return false;
+    entry = entries_[next_++];
+    return true;
+  }
+
+ private:
+  std::vector<DirectoryEntry> entries_;
+  std::size_t next_ = 0;
+  int& open_;
+};
+
+}  // namespace
+
+std::optional<std::u16string> WindowsFullPath(std::u16string_view current,
+                                              std::u16string_view path) {
+  if (path.empty()) return std::nullopt;
+  std::u16string p(path);
+  std::replace(p.begin(), p.end(), u'/', u'\\');
+  if (p.starts_with(u"\\\\?\\")) return p;
+  const bool trailing_separator = p.back() == u'\\';
+  if (!trailing_separator) {
+    // Trailing periods and blanks of the last component go.
+    const std::size_t last = p.find_last_of(u'\\') + 1;
+    const std::u16string_view component = std::u16string_view(p).substr(last);
+    if (component != u"." && component != u"..") {
+      std::size_t end = p.size();
+      while (end > last && (p[end - 1] == u'.' || p[end - 1] == u' ')) --end;
+      p.resize(end);
+    }
+  }
+  // Nothing but periods and blanks: the directory itself.
+  if (p.empty()) p = u".\\";
+  std::u16string root;
+  std::u16string rest;
+  const std::u16string_view current_drive = current.substr(0, 2);
+  if (p.starts_with(u"\\\\")) {
+    // \\server\share is the root.
+    std::size_t end = p.find(u'\\', 2);
+    if (end != std::u16string::npos) end = p.find(u'\\', end + 1);
+    root = p.substr(0, end);
+    if (end != std::u16string::npos) rest = p.substr(end);
+  } else if (p.size() >= 2 && p[1] == u':') {
+    root = p.substr(0, 2);
+    if (p.size() > 2 && p[2] == u'\\') {
+      rest = p.substr(2);
+    } else if ((root[0] | 0x20) == (current_drive[0] | 0x20)) {
+      rest = std::u16string(current.substr(2)) + u'\\' + p.substr(2);
+      root = current_drive;
+    } else {
+      rest = u'\\' + p.substr(2);
+    }
+  } else if (p.front() == u'\\') {
+    root = current_drive;
+    rest = p;
+  } else {
+    root = current_drive;
+    rest = std::u16string(current.substr(2)) + u'\\' + p;
+  }
+  std::u16string full = root;
+  for (const std::u16string& component : Components(rest)) {
+    full += u'\\';
+    full += component;
+  }
+  if (full == root || trailing_separator || p.back() == u'\\') full += u'\\';
+  return full;
+}
+
+class FakePlatform::FakeFile : public File {
+ public:
+  FakeFile(FakePlatform& platform, std::u16string path)
+      : platform_(platform), path_(std::move(path)) {
+    ++platform_.open_files;
+  }
+  ~FakeFile() override { --platform_.open_files; }
+
+  FileStamp Stamp() override { return {Size(), platform_.modified_[path_]}; }
+  std::uint64_t SizeFromPosition() override { return Size() - position_; }
+
+  std::size_t Read(char* into, std::size_t count) override {
+    const FileFaults& faults = Faults();
+    if (faults.read_error != 0) platform_.Fail(faults.read_error);
+    const std::string& bytes = platform_.files[path_];
+    std::size_t take = std::min(count, bytes.size() - position_);
+    if (faults.read_limit) take = std::min(take, *faults.read_limit);
+    std::copy_n(bytes.data() + position_, take, into);
+    position_ += take;
+    return take;
+  }
+
+  std::size_t Write(const char* from, std::size_t count) override {
+    const FileFaults& faults = Faults();
+    std::vector<FileWrite>& writes = platform_.file_writes[path_];
+    std::size_t accepted = count;
+    if (writes.size() < faults.writes.size())
+      accepted = std::min(count, faults.writes[writes.size()]);
+    writes.push_back({count, accepted});
+    platform_.files[path_].append(from, accepted);
+    return accepted;
+  }
+
+  void Close() override {
+    if (Faults().close_error != 0) platform_.Fail(Faults().close_error);
+    if (platform_.after_close) platform_.after_close(path_);
+  }
+
+ private:
+  const FileFaults& Faults() { return platform_.file_faults[path_]; }
+  std::uint64_t Size() {
+    const auto& reported = Faults().reported_size;
+    return reported ? *reported : platform_.files[path_].size();
+  }
+
+  FakePlatform& platform_;
+  std::u16string path_;
+  std::size_t position_ = 0;
+};
+
+FakePlatform::FakePlatform(PathStyle path_style) : style(path_style), expander(WindowsFullPath) {
+  current_directory = style.windows_form ? u"C:\\work" : u"/work";
+}
+
+void FakePlatform::Fail(ErrorCode code) {
+  throw MakeOSError(code, ErrorText(code));
+}
+
+std::string FakePlatform::Written(StdStream stream) const {
+  std::string bytes;
+  for (const StreamWrite& write : stream_writes) {
+    if (write.stream == stream && !write.failed) bytes += write.bytes;
+  }
+  return bytes;
+}
+
+bool FakePlatform::ChangeDirectory(std::u16string_view path) {
+  directory_changes.emplace_back(path);
+  const FullPathResult full = ExpandFullPath(path);
+  if (!full.ok || !DirectoryExists(full.path)) return false;
+  current_directory = WithoutTrailingSeparator(full.path);
+  return true;
+}
+
+FullPathResult FakePlatform::ExpandFullPath(std::u16string_view path) {
+  const auto given = expansion_results.find(std::u16string(path));
+  if (given != expansion_results.end()) return given->second;
+  std::optional<std::u16string> full = expander(current_directory, path);
+  if (!full) return {false, {}, kInvalidName};
+  return {true, std::move(*full), 0};
+}
+
+bool FakePlatform::DirectoryExists(std::u16string_view path) {
+  return existing_directories.contains(WithoutTrailingSeparator(std::u16string(path)));
+}
+
+std::unique_ptr<DirectoryListing> FakePlatform::FindFiles(std::u16string_view pattern) {
+  find_patterns.emplace_back(pattern);
+  const auto listing = listings.find(std::u16string(pattern));
+  if (listing == listings.end()) return nullptr;
+  return std::make_unique<FakeListing>(listing->second, open_listings);
+}
+
+void FakePlatform::LowerCase(std::u16string& text) {
+  for (char16_t& c : text) {
+    if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) c += 0x20;
+  }
+}
+
+std::unique_ptr<File> FakePlatform::OpenExisting(std::u16string_view path) {
+  const std::u16string name(path);
+  opened.push_back(name);
+  if (const auto error = open_errors.find(name); error != open_errors.end()) Fail(error->second);
+  if (!files.contains(name)) Fail(kFileNotFound);
+  return std::make_unique<FakeFile>(*this, name);
+}
+
+std::unique_ptr<File> FakePlatform::CreateAlways(std::u16string_view path) {
+  const std::u16string name(path);
+  created.push_back(name);
+  if (const auto error = create_errors.find(name); error != create_errors.end()) {
+    Fail(error->second);
+  }
+  files[name].clear();
+  ++modified_[name];
+  file_writes[name].clear();
+  return std::make_unique<FakeFile>(*this, name);
+}
+
+void FakePlatform::ReplaceWithBackup(std::u16string_view replaced, std::u16string_view replacement,
+                                     std::u16string_view backup) {
+  replacements.push_back(
+      {std::u16string(replaced), std::u16string(replacement), std::u16string(backup)});
+  if (replace_error != 0) Fail(replace_error);
+  const std::u16string old_name(replaced);
+  const std::u16string new_name(replacement);
+  if (!files.contains(old_name) || !files.contains(new_name)) Fail(kFileNotFound);
+  files[std::u16string(backup)] = files[old_name];
+  files[old_name] = files[new_name];
+  files.erase(new_name);
+}
+
+bool FakePlatform::IsCodePageUsable(std::uint32_t code_page) {
+  return code_page == kCodePageUtf8 || code_page == kCodePageUtf16LE ||
+         code_page == kCodePageUtf16BE || code_page == kFakeAnsiCodePage;
+}
+
+std::optional<std::u16string> FakePlatform::DecodeText(std::uint32_t code_page,
+                                                       std::string_view bytes, bool strict) {
+  if (code_page == kCodePageUtf8) {
+    if (strict) return DecodeUtf8Strict(bytes);
+    return DecodeUtf8Lenient(bytes, InvalidUtf8::kReplace);
+  }
+  if (code_page == kFakeAnsiCodePage) return DecodeFakeAnsi(bytes);
+  return std::nullopt;
+}
+
+std::string FakePlatform::EncodeText(std::uint32_t code_page, std::u16string_view text) {
+  if (code_page == kCodePageUtf8) return EncodeUtf8(text, LoneSurrogate::kReplace);
+  if (code_page == kFakeAnsiCodePage) return EncodeFakeAnsi(text);
+  return {};
+}
+
+StreamKind FakePlatform::QueryStream(StdStream stream) {
+  ++stream_queries[static_cast<int>(stream)];
+  return stream_kinds[static_cast<int>(stream)];
+}
+
+void FakePlatform::WriteStream(StdStream stream, std::string_view bytes) {
+  const int index = static_cast<int>(stream);
+  const std::size_t number = ++stream_write_count_[index];
+  const auto error = stream_write_errors[index].find(number);
+  const bool failed = error != stream_write_errors[index].end();
+  stream_writes.push_back({stream, std::string(bytes), failed});
+  if (failed) Fail(error->second);
+}
+
+bool FakePlatform::IsWow64() {
+  ++wow64_queries;
+  if (wow64_error != 0) Fail(wow64_error);
+  return wow64;
+}
+
+std::u16string FakePlatform::SearchExecutable(std::u16string_view name) {
+  searched_names.emplace_back(name);
+  if (search_throws_foreign) throw std::runtime_error("not of the family");
+  if (search_error != 0) Fail(search_error);
+  const auto found = executables.find(std::u16string(name));
+  return found == executables.end() ? std::u16string() : found->second;
+}
+
+std::u16string FakePlatform::ErrorText(ErrorCode code) {
+  const auto text = error_texts.find(code);
+  return text == error_texts.end() ? std::u16string() : text->second;
+}
+
+}  // namespace addkvqs::testing

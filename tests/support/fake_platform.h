@@ -1,0 +1,168 @@
+// An in-memory platform for the tests: files, directories, listings, code
+// pages and the two standard streams live in plain containers that a test
+// fills beforehand and reads afterwards. Nothing here touches the real
+// system, so the tests built on it run the same on every build.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace addkvqs::testing {
+
+// The ANSI code page the fake reports unless a test sets another. Its table
+// is a small stand-in: Latin-1, with the euro sign at 0x80 and no mapping at
+// 0x81 (which decodes to U+FFFD); characters outside it encode as "?".
+inline constexpr std::uint32_t kFakeAnsiCodePage = 1252;
+
+// Accepts every byte handed to one write.
+inline constexpr std::size_t kWriteAll = static_cast<std::size_t>(-1);
+
+// What goes wrong with one file of the fake.
+struct FileFaults {
+  // The size the open file reports instead of its real one.
+  std::optional<std::uint64_t> reported_size;
+  // One read delivers at most this many bytes.
+  std::optional<std::size_t> read_limit;
+  // A read fails with this code.
+  ErrorCode read_error = 0;
+  // The n-th write (from 0) puts out at most writes[n] bytes; 0 is a write
+  // that reports failure. Writes past the end of the list accept everything.
+  std::vector<std::size_t> writes;
+  // Closing fails with this code.
+  ErrorCode close_error = 0;
+};
+
+// One write as the file received it.
+struct FileWrite {
+  std::size_t handed = 0;  // bytes offered
+  std::size_t accepted = 0;
+  bool operator==(const FileWrite&) const = default;
+  friend void PrintTo(const FileWrite& write, std::ostream* os) {
+    *os << write.accepted << " of " << write.handed;
+  }
+};
+
+struct StreamWrite {
+  StdStream stream;
+  std::string bytes;
+  bool failed = false;
+};
+
+struct ReplaceCall {
+  std::u16string replaced, replacement, backup;
+};
+
+class FakePlatform : public Platform {
+ public:
+  explicit FakePlatform(PathStyle style = kWindowsPathStyle);
+
+  // --- What a test sets up -------------------------------------------------
+  PathStyle style;
+  CommandLineArguments arguments;
+  std::u16string current_directory;
+  // The expansion of a path against the current directory; Windows form by
+  // default. Answers nothing for a path it cannot expand.
+  std::function<std::optional<std::u16string>(std::u16string_view current,
+                                              std::u16string_view path)>
+      expander;
+  // Results given for exact paths instead of the expander's.
+  std::map<std::u16string, FullPathResult> expansion_results;
+  std::set<std::u16string> existing_directories;
+  // Listings by the pattern FindFiles is given; a pattern not here cannot
+  // start.
+  std::map<std::u16string, std::vector<DirectoryEntry>> listings;
+  // Files by their exact path.
+  std::map<std::u16string, std::string> files;
+  std::map<std::u16string, ErrorCode> open_errors;
+  std::map<std::u16string, ErrorCode> create_errors;
+  std::map<std::u16string, FileFaults> file_faults;
+  ErrorCode replace_error = 0;
+  std::uint32_t ansi_code_page = kFakeAnsiCodePage;
+  StreamKind stream_kinds[2] = {StreamKind::kCharacterDevice, StreamKind::kCharacterDevice};
+  std::uint32_t console_code_page = kCodePageUtf8;
+  std::uint32_t redirected_code_page = kFakeAnsiCodePage;
+  // The n-th write (from 1) of a stream fails with the code.
+  std::map<std::size_t, ErrorCode> stream_write_errors[2];
+  // The codes that mean access denied.
+  std::set<ErrorCode> access_denied_codes = {5};
+  bool wow64 = true;
+  ErrorCode wow64_error = 0;
+  std::map<std::u16string, std::u16string> executables;  // name -> full path
+  ErrorCode search_error = 0;
+  bool search_throws_foreign = false;  // an exception outside the family
+  std::map<ErrorCode, std::u16string> error_texts;
+  // Called after a file was closed, as another program could act then.
+  std::function<void(const std::u16string& path)> after_close;
+
+  // --- What the fake saw ---------------------------------------------------
+  std::vector<std::u16string> directory_changes;
+  std::vector<std::u16string> find_patterns;
+  std::vector<std::u16string> opened, created;
+  std::map<std::u16string, std::vector<FileWrite>> file_writes;
+  std::vector<ReplaceCall> replacements;
+  std::vector<StreamWrite> stream_writes;
+  std::vector<std::u16string> searched_names;
+  int stream_queries[2] = {0, 0};
+  int wow64_queries = 0;
+  int open_files = 0;     // files opened and not yet destroyed
+  int open_listings = 0;  // enumerations not yet closed
+
+  // The bytes that reached a stream, in order.
+  std::string Written(StdStream stream) const;
+  // Bumps the last write time of a file, as another program's write would.
+  void Touch(const std::u16string& path) { ++modified_[path]; }
+
+  // --- Platform ------------------------------------------------------------
+  const PathStyle& Style() const override { return style; }
+  CommandLineArguments Arguments() override { return arguments; }
+  std::u16string CurrentDirectory() override { return current_directory; }
+  bool ChangeDirectory(std::u16string_view path) override;
+  FullPathResult ExpandFullPath(std::u16string_view path) override;
+  bool DirectoryExists(std::u16string_view path) override;
+  std::unique_ptr<DirectoryListing> FindFiles(std::u16string_view pattern) override;
+  void LowerCase(std::u16string& text) override;
+  std::unique_ptr<File> OpenExisting(std::u16string_view path) override;
+  std::unique_ptr<File> CreateAlways(std::u16string_view path) override;
+  void ReplaceWithBackup(std::u16string_view replaced, std::u16string_view replacement,
+                         std::u16string_view backup) override;
+  std::uint32_t AnsiCodePage() override { return ansi_code_page; }
+  bool IsCodePageUsable(std::uint32_t code_page) override;
+  std::optional<std::u16string> DecodeText(std::uint32_t code_page, std::string_view bytes,
+                                           bool strict) override;
+  std::string EncodeText(std::uint32_t code_page, std::u16string_view text) override;
+  StreamKind QueryStream(StdStream stream) override;
+  std::uint32_t ConsoleOutputCodePage() override { return console_code_page; }
+  std::uint32_t RedirectedOutputCodePage() override { return redirected_code_page; }
+  void WriteStream(StdStream stream, std::string_view bytes) override;
+  bool IsAccessDenied(ErrorCode code) const override { return access_denied_codes.contains(code); }
+  bool IsWow64() override;
+  std::u16string SearchExecutable(std::u16string_view name) override;
+  std::u16string ErrorText(ErrorCode code) override;
+
+ private:
+  class FakeFile;
+  [[noreturn]] void Fail(ErrorCode code);
+  std::map<std::u16string, std::int64_t> modified_;
+  std::size_t stream_write_count_[2] = {0, 0};
+};
+
+// The Windows full-path expansion, from the string alone, for the forms the
+// tests use: drive roots, drive-relative paths, a leading backslash,
+// `\\server\share`, `\\?\` (left as it is) and relative paths; `/` becomes
+// `\`, runs of separators one, `.` and `..` are resolved below the root, and
+// trailing periods and blanks of the last component are removed.
+std::optional<std::u16string> WindowsFullPath(std::u16string_view current,
+                                              std::u16string_view path);
+
+}  // namespace addkvqs::testing

@@ -1,0 +1,155 @@
+#include "history/already_listed.h"
+
+#include <gtest/gtest.h>
+
+#include "common/errors.h"
+#include "common/utf.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/show.h"
+
+namespace addkvqs {
+namespace {
+
+using testing::FakePlatform;
+using testing::Show;
+using Lines = std::vector<std::u16string>;
+
+std::string Utf8(std::u16string_view text) {
+  return EncodeUtf8(text, LoneSurrogate::kReplace);
+}
+
+struct FilterCase {
+  const char* what;
+  Lines history;
+  std::u16string directory;
+  std::u16string name;
+  bool listed;
+};
+
+// The filter runs while the target directory is current, as the merge
+// procedure has it.
+class AlreadyListedTest : public ::testing::Test {
+ protected:
+  AlreadyListedTest() {
+    platform_.current_directory = u"C:\\data";
+    // An entry path that the expansion refuses.
+    platform_.expansion_results[u"\\\\bad"] = {false, u"", 123};
+  }
+
+  std::unique_ptr<History> Loaded(const Lines& lines) {
+    std::string bytes;
+    for (const std::u16string& line : lines) {
+      bytes += Utf8(line) + "\r\n";
+    }
+    platform_.files[u"C:\\data\\KVR.HST"] = "\xEF\xBB\xBF" + bytes;
+    auto history = std::make_unique<History>(platform_);
+    history->LoadFromFile(u"C:\\data\\KVR.HST");
+    return history;
+  }
+
+  FakePlatform platform_;
+  Console console_{platform_};
+  RunCounters counters_;
+  RunContext run_{platform_, console_, counters_};
+};
+
+TEST_F(AlreadyListedTest, AnEntryNamesTheFileWhenItsExpandedPathEqualsTheCandidateInAnyCase) {
+  const FilterCase cases[] = {
+      {"the same path", {u"zf=@C:\\data\\a.kvq"}, u"C:\\data", u"a.kvq", true},
+      {"a directory with its trailing separator",
+       {u"zf=@C:\\data\\a.kvq"},
+       u"C:\\data\\",
+       u"a.kvq",
+       true},
+      {"letter case", {u"zf=@C:\\DATA\\A.KVQ"}, u"C:\\data", u"a.kvq", true},
+      {"letter case beyond ASCII", {u"zf=@C:\\data\\\u00C9.kvq"}, u"C:\\data", u"\u00E9.kvq", true},
+      {"relative", {u"zf=@a.kvq"}, u"C:\\data", u"a.kvq", true},
+      {"drive-relative", {u"zf=@C:a.kvq"}, u"C:\\data", u"a.kvq", true},
+      {"forward slashes", {u"zf=@C:/data/a.kvq"}, u"C:\\data", u"a.kvq", true},
+      {"a dot", {u"zf=@C:\\data\\.\\a.kvq"}, u"C:\\data", u"a.kvq", true},
+      {"a dot-dot", {u"zf=@C:\\data\\sub\\..\\a.kvq"}, u"C:\\data", u"a.kvq", true},
+      {"a doubled separator", {u"zf=@C:\\data\\\\a.kvq"}, u"C:\\data", u"a.kvq", true},
+      {"the root of the drive", {u"zf=@\\data\\a.kvq"}, u"C:\\data", u"a.kvq", true},
+      {"trailing blanks", {u"zf=@C:\\data\\a.kvq  "}, u"C:\\data", u"a.kvq", true},
+      {"a trailing period", {u"zf=@C:\\data\\a.kvq."}, u"C:\\data", u"a.kvq", true},
+      {"among other lines",
+       {u"[settings]", u"zf=@C:\\data\\b.kvq", u"last=3", u"zf=@C:\\data\\a.kvq"},
+       u"C:\\data",
+       u"a.kvq",
+       true},
+      {"an entry that cannot be expanded names nothing",
+       {u"zf=@\\\\bad", u"zf=@C:\\data\\a.kvq"},
+       u"C:\\data",
+       u"a.kvq",
+       true},
+      // What does not name the file.
+      {"no history", {}, u"C:\\data", u"a.kvq", false},
+      {"no history entry", {u"[settings]", u"zf=@", u"last=3"}, u"C:\\data", u"a.kvq", false},
+      {"a short directory name", {u"zf=@C:\\DATA~1\\a.kvq"}, u"C:\\data", u"a.kvq", false},
+      {"a short file name", {u"zf=@C:\\data\\A~1.KVQ"}, u"C:\\data", u"a.kvq", false},
+      {"capital ZF", {u"ZF=@C:\\data\\a.kvq"}, u"C:\\data", u"a.kvq", false},
+      {"a leading blank", {u" zf=@C:\\data\\a.kvq"}, u"C:\\data", u"a.kvq", false},
+      {"no @", {u"zf=C:\\data\\a.kvq"}, u"C:\\data", u"a.kvq", false},
+      {"another directory", {u"zf=@C:\\other\\a.kvq"}, u"C:\\data", u"a.kvq", false},
+      {"another file", {u"zf=@C:\\data\\a.kvq"}, u"C:\\data", u"b.kvq", false},
+      {"a leading blank in the path", {u"zf=@ C:\\data\\a.kvq"}, u"C:\\data", u"a.kvq", false},
+      {"no normalisation", {u"zf=@C:\\data\\cafe\u0301.kvq"}, u"C:\\data", u"caf\u00E9.kvq", false},
+      {"the candidate keeps its slashes", {u"zf=@C:\\data\\a.kvq"}, u"C:/data", u"a.kvq", false},
+      {"an entry that cannot be expanded", {u"zf=@\\\\bad"}, u"C:\\data", u"a.kvq", false},
+  };
+  for (const FilterCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform_.stream_writes.clear();
+    counters_ = {};
+    const auto history = Loaded(c.history);
+    AlreadyListedFilter is_already_listed(run_, *history);
+    EXPECT_EQ(is_already_listed(c.directory, {c.name, false}), c.listed);
+    EXPECT_EQ(counters_.SkippedCount, c.listed ? 1 : 0);
+    EXPECT_EQ(counters_.AddedCount, 0);
+    EXPECT_EQ(platform_.Written(StdStream::kOutput),
+              c.listed ? "Skipping: " + Utf8(c.name) + "\r\n" : "");
+  }
+}
+
+TEST_F(AlreadyListedTest, AFileNamedTwiceIsSkippedOnceAndEachCallStandsAlone) {
+  const auto history = Loaded({u"zf=@C:\\data\\a.kvq", u"zf=@a.kvq", u"zf=@C:\\data\\b.kvq"});
+  AlreadyListedFilter is_already_listed(run_, *history);
+  EXPECT_TRUE(is_already_listed(u"C:\\data", {u"a.kvq", false}));
+  EXPECT_FALSE(is_already_listed(u"C:\\data", {u"c.kvq", false}));
+  EXPECT_TRUE(is_already_listed(u"C:\\data", {u"B.KVQ", false}));
+  EXPECT_EQ(counters_.SkippedCount, 2);
+  EXPECT_EQ(platform_.Written(StdStream::kOutput), "Skipping: a.kvq\r\nSkipping: B.KVQ\r\n");
+}
+
+TEST_F(AlreadyListedTest, ANameWithAnInvalidPathCharacterRaisesAndCountsNothing) {
+  const auto history = Loaded({u"zf=@C:\\data\\a.kvq"});
+  AlreadyListedFilter is_already_listed(run_, *history);
+  for (const std::u16string& name :
+       std::vector<std::u16string>{u"a\x01.kvq", u"a|.kvq", u"a\".kvq"}) {
+    SCOPED_TRACE(Show(name));
+    try {
+      is_already_listed(u"C:\\data", {name, false});
+      ADD_FAILURE() << "no error";
+    } catch (const EArgumentException& error) {
+      EXPECT_EQ(error.Message(), u"Invalid characters in path");
+    }
+  }
+  EXPECT_EQ(counters_.SkippedCount, 0);
+  EXPECT_EQ(platform_.Written(StdStream::kOutput), "");
+}
+
+TEST_F(AlreadyListedTest, ASkippingLineThatCannotBeWrittenRaisesAfterCounting) {
+  const auto history = Loaded({u"zf=@C:\\data\\a.kvq"});
+  platform_.stream_kinds[0] = StreamKind::kMissing;
+  AlreadyListedFilter is_already_listed(run_, *history);
+  try {
+    is_already_listed(u"C:\\data", {u"a.kvq", false});
+    ADD_FAILURE() << "no error";
+  } catch (const EInOutError& error) {
+    EXPECT_EQ(error.Message(), u"I/O error 105");
+  }
+  EXPECT_EQ(counters_.SkippedCount, 1);
+}
+
+}  // namespace
+}  // namespace addkvqs

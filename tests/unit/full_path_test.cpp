@@ -1,0 +1,76 @@
+#include "platform/posix/full_path.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/show.h"
+
+namespace addkvqs::posix {
+namespace {
+
+using testing::Show;
+
+struct ExpandCase {
+  std::u16string current;
+  std::u16string path;
+  std::optional<std::u16string> full;
+};
+
+TEST(ExpandPath, ResolvesFromTheStringAlone) {
+  const ExpandCase cases[] = {
+      {u"/home/u", u"", std::nullopt},
+      // Relative paths are taken against the current directory.
+      {u"/home/u", u"a.kvq", u"/home/u/a.kvq"},
+      {u"/home/u", u"sub/a.kvq", u"/home/u/sub/a.kvq"},
+      {u"/", u"a.kvq", u"/a.kvq"},
+      {u"/home/u", u"/srv/a.kvq", u"/srv/a.kvq"},
+      // Runs of slashes become one.
+      {u"/home/u", u"/x//y", u"/x/y"},
+      {u"/home/u", u"//x", u"/x"},
+      {u"/home/u", u"a///b", u"/home/u/a/b"},
+      // Dots are dropped, dot-dots remove the component before, never above /.
+      {u"/home/u", u".", u"/home/u"},
+      {u"/home/u", u"./a/./b", u"/home/u/a/b"},
+      {u"/home/u", u"..", u"/home"},
+      {u"/home/u", u"../x", u"/home/x"},
+      {u"/home/u", u"a/..", u"/home/u"},
+      {u"/home/u", u"../../../../x", u"/x"},
+      {u"/home/u", u"/..", u"/"},
+      {u"/", u".", u"/"},
+      {u"/", u"..", u"/"},
+      {u"/home/u", u"/a/b/../../../c", u"/c"},
+      // A trailing slash is kept.
+      {u"/home/u", u"a/", u"/home/u/a/"},
+      {u"/home/u", u"./", u"/home/u/"},
+      {u"/home/u", u"a/../", u"/home/u/"},
+      {u"/home/u", u"/", u"/"},
+      // Trailing periods and blanks of the last component go.
+      {u"/home/u", u"a.kvq.", u"/home/u/a.kvq"},
+      {u"/home/u", u"a.kvq  ", u"/home/u/a.kvq"},
+      {u"/home/u", u"a. . ", u"/home/u/a"},
+      {u"/home/u", u".hidden.", u"/home/u/.hidden"},
+      {u"/home/u", u"sub. /a", u"/home/u/sub. /a"},
+      {u"/home/u", u"a./b.", u"/home/u/a./b"},
+      // Leading blanks, backslashes, colons and drive letters are ordinary.
+      {u"/home/u", u" a", u"/home/u/ a"},
+      {u"/home/u", u"a\\b", u"/home/u/a\\b"},
+      {u"/home/u", u"C:\\x", u"/home/u/C:\\x"},
+      {u"/home/u", u"..kvq", u"/home/u/..kvq"},
+  };
+  for (const ExpandCase& c : cases) {
+    SCOPED_TRACE(Show(c.current) + " + " + Show(c.path));
+    EXPECT_EQ(ExpandPath(c.current, c.path), c.full);
+  }
+}
+
+TEST(WithoutTrailingSeparator, KeepsOnlyTheRoot) {
+  const std::pair<std::u16string, std::u16string> cases[] = {
+      {u"/a", u"/a"}, {u"/a/", u"/a"}, {u"/a//", u"/a"}, {u"/", u"/"}, {u"//", u"/"},
+  };
+  for (const auto& [path, kept] : cases) {
+    SCOPED_TRACE(Show(path));
+    EXPECT_EQ(WithoutTrailingSeparator(path), kept);
+  }
+}
+
+}  // namespace
+}  // namespace addkvqs::posix

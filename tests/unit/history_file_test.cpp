@@ -1,0 +1,498 @@
+#include "history/history_file.h"
+
+#include <gtest/gtest.h>
+
+#include "common/errors.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/show.h"
+
+namespace addkvqs {
+namespace {
+
+using namespace std::string_literals;
+using testing::FakePlatform;
+using testing::FileWrite;
+using testing::kWriteAll;
+using testing::Show;
+using testing::ShowBytes;
+using Lines = std::vector<std::u16string>;
+
+constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
+
+class HistoryFileTest : public ::testing::Test {
+ protected:
+  HistoryFileTest() {
+    platform_.current_directory = u"C:\\data";
+    platform_.error_texts[2] = u"The system cannot find the file specified.\r\n";
+    platform_.error_texts[5] = u"Access is denied.\r\n";
+  }
+
+  // A history loaded from the given bytes.
+  std::unique_ptr<History> Loaded(const std::string& bytes) {
+    platform_.files[kPath] = bytes;
+    auto history = std::make_unique<History>(platform_);
+    history->LoadFromFile(kPath);
+    return history;
+  }
+
+  std::string SavedBytes(const History& history) {
+    history.SaveToFile(kTemporary);
+    return platform_.files.at(kTemporary);
+  }
+
+  const std::u16string kPath = u"C:\\data\\KVR.HST";
+  const std::u16string kTemporary = u"C:\\data\\KVR.~ST";
+  FakePlatform platform_;
+};
+
+// Runs `action` and answers the class name and message it raised, or "none".
+template <typename Action>
+std::u16string Raised(Action action) {
+  try {
+    action();
+  } catch (const Exception& error) {
+    return std::u16string(error.ClassName()) + u": " + error.Message();
+  }
+  return u"none";
+}
+
+struct LoadCase {
+  std::string bytes;
+  TextEncoding encoding;
+  Lines lines;
+};
+
+TEST_F(HistoryFileTest, LoadFindsTheEncodingByItsMarkAndCutsTheLines) {
+  const LoadCase cases[] = {
+      {"", TextEncoding::kAnsi, {}},
+      {"\xEF\xBB\xBF", TextEncoding::kUtf8, {}},
+      {"\xEF\xBB\xBF[settings]\r\nzf=@C:\\caf\xC3\xA9\\a.kvq\r\nlast=3\r\n",
+       TextEncoding::kUtf8,
+       {u"[settings]", u"zf=@C:\\caf\u00E9\\a.kvq", u"last=3"}},
+      {"\xFF\xFE", TextEncoding::kUtf16LE, {}},
+      {"\xFF\xFE"
+       "A\0\r\0\n\0\xAC\x20"s,
+       TextEncoding::kUtf16LE,
+       {u"A", u"\u20AC"}},
+      // The odd last byte is ignored.
+      {"\xFF\xFE"
+       "A\0B"s,
+       TextEncoding::kUtf16LE,
+       {u"A"}},
+      // No other mark: FF FE 00 00 is UTF-16 text that starts with NUL.
+      {"\xFF\xFE\0\0"s, TextEncoding::kUtf16LE, {}},
+      {"\xFE\xFF"
+       "\0A\0\n\0B"s,
+       TextEncoding::kUtf16BE,
+       {u"A", u"B"}},
+      // A buffer shorter than a mark does not begin with it.
+      {"\xEF\xBB", TextEncoding::kAnsi, {u"\u00EF\u00BB"}},
+      {"\xFF", TextEncoding::kAnsi, {u"\u00FF"}},
+      {"\xFE", TextEncoding::kAnsi, {u"\u00FE"}},
+      // Without a mark the bytes are ANSI text, UTF-8 or not.
+      {"caf\xE9\r\n\x80", TextEncoding::kAnsi, {u"caf\u00E9", u"\u20AC"}},
+      {"caf\xC3\xA9", TextEncoding::kAnsi, {u"caf\u00C3\u00A9"}},
+      {"a\nb\r\nc\rd", TextEncoding::kAnsi, {u"a", u"b", u"c", u"d"}},
+      {"a\n\rb", TextEncoding::kAnsi, {u"a", u"", u"b"}},
+      {"  a \t\r\n\t\r\n   ", TextEncoding::kAnsi, {u"  a \t", u"\t", u"   "}},
+  };
+  for (const LoadCase& c : cases) {
+    SCOPED_TRACE(ShowBytes(c.bytes));
+    const auto history = Loaded(c.bytes);
+    EXPECT_EQ(history->Encoding(), c.encoding);
+    EXPECT_EQ(history->Lines(), c.lines);
+    EXPECT_EQ(platform_.open_files, 0);
+  }
+}
+
+TEST_F(HistoryFileTest, LoadFailsWhenTheBytesAfterTheMarkCannotBeDecoded) {
+  const std::string cases[] = {
+      "\xEF\xBB\xBF\xC0\xAF",
+      "\xEF\xBB\xBF[settings]\r\nzf=@C:\\data\\a.kvq\r\nlast=\xED\xA0\x80\r\nmore=1\r\n",
+      "\xEF\xBB\xBF"
+      "a\r\nb\xF4\x90\x80\x80",
+      "\xFF\xFE"
+      "A",
+      "\xFE\xFF"
+      "A",
+  };
+  for (const std::string& bytes : cases) {
+    SCOPED_TRACE(ShowBytes(bytes));
+    platform_.files[kPath] = bytes;
+    History history(platform_);
+    EXPECT_EQ(Raised([&] { history.LoadFromFile(kPath); }),
+              u"EEncodingError: No mapping for the Unicode character exists in the target "
+              u"multi-byte code page");
+    EXPECT_EQ(platform_.open_files, 0);
+  }
+}
+
+TEST_F(HistoryFileTest, AFailedDecodingLeavesTheEncodingSetAndTheLinesAsTheyWere) {
+  auto history = Loaded("a\r\nb\r\n");
+  platform_.files[kPath] =
+      "\xFE\xFF"
+      "A";
+  EXPECT_NE(Raised([&] { history->LoadFromFile(kPath); }), u"none");
+  EXPECT_EQ(history->Encoding(), TextEncoding::kUtf16BE);
+  EXPECT_EQ(history->Lines(), (Lines{u"a", u"b"}));
+}
+
+struct OpenCase {
+  const char* what;
+  std::u16string path;
+  std::optional<ErrorCode> open_error;  // nothing: the file is missing
+  std::u16string raised;
+};
+
+TEST_F(HistoryFileTest, AFileThatCannotBeOpenedIsAnFOpenErrorWithTheFullPath) {
+  const OpenCase cases[] = {
+      {"missing", kPath, std::nullopt,
+       u"EFOpenError: Cannot open file \"C:\\data\\KVR.HST\". The system cannot find the file "
+       u"specified"},
+      {"relative name, shown resolved", u"KVR.HST", std::nullopt,
+       u"EFOpenError: Cannot open file \"C:\\data\\KVR.HST\". The system cannot find the file "
+       u"specified"},
+      {"access denied", kPath, 5,
+       u"EFOpenError: Cannot open file \"C:\\data\\KVR.HST\". Access is denied"},
+      {"a code without a text", kPath, 32,
+       u"EFOpenError: Cannot open file \"C:\\data\\KVR.HST\". "},
+  };
+  for (const OpenCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform_.files.clear();
+    platform_.open_errors.clear();
+    if (c.open_error) {
+      platform_.files[c.path] = "x";
+      platform_.open_errors[c.path] = *c.open_error;
+    }
+    History history(platform_);
+    EXPECT_EQ(Raised([&] { history.LoadFromFile(c.path); }), c.raised);
+    EXPECT_TRUE(history.Lines().empty());
+  }
+  // The load never creates the file.
+  EXPECT_TRUE(platform_.created.empty());
+}
+
+struct ReadCase {
+  const char* what;
+  std::function<void(testing::FileFaults&)> fault;
+  std::u16string raised;
+};
+
+TEST_F(HistoryFileTest, AReadThatFailsOrFallsShortAndFilesOf2GiBAreRefused) {
+  const std::u16string too_large =
+      u"EReadError: Cannot read file \"C:\\data\\KVR.HST\". The file is 2 GiB or larger";
+  const ReadCase cases[] = {
+      {"2 GiB", [](testing::FileFaults& f) { f.reported_size = 0x80000000u; }, too_large},
+      {"5 GiB, which a 32-bit count would take for 1 GiB",
+       [](testing::FileFaults& f) { f.reported_size = 0x140000000u; }, too_large},
+      {"short read", [](testing::FileFaults& f) { f.read_limit = 3; },
+       u"EReadError: Cannot read file \"C:\\data\\KVR.HST\". Fewer bytes could be read than the "
+       u"file holds"},
+      {"read error", [](testing::FileFaults& f) { f.read_error = 5; },
+       u"EReadError: Cannot read file \"C:\\data\\KVR.HST\". Access is denied"},
+  };
+  for (const ReadCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform_.files[kPath] = "zf=@C:\\data\\a.kvq\r\n";
+    platform_.file_faults[kPath] = {};
+    c.fault(platform_.file_faults[kPath]);
+    History history(platform_);
+    EXPECT_EQ(Raised([&] { history.LoadFromFile(kPath); }), c.raised);
+    EXPECT_TRUE(history.Lines().empty());
+    EXPECT_EQ(platform_.open_files, 0);
+  }
+}
+
+TEST_F(HistoryFileTest, TheAnsiCodePageMustBeUsable) {
+  platform_.ansi_code_page = 9999;
+  EXPECT_EQ(Raised([&] { History history(platform_); }), u"EEncodingError: Invalid code page");
+}
+
+struct SaveCase {
+  const char* what;
+  std::string loaded;
+  Lines appended;
+  std::string saved;
+};
+
+TEST_F(HistoryFileTest, SaveWritesTheLinesWithCrLfInTheLoadedEncodingAndMark) {
+  const SaveCase cases[] = {
+      {"line ends become CR LF", "a\nb\r\nc\rd", {}, "a\r\nb\r\nc\r\nd\r\n"},
+      {"an empty ANSI file", "", {u"zf=@C:\\data\\a.kvq"}, "zf=@C:\\data\\a.kvq\r\n"},
+      {"ANSI keeps its code page",
+       "caf\xE9\r\n",
+       {u"zf=@C:\\\u20AC\\a.kvq"},
+       "caf\xE9\r\nzf=@C:\\\x80\\a.kvq\r\n"},
+      {"a mark alone", kUtf8Mark, {}, kUtf8Mark},
+      {"a mark alone, then lines",
+       kUtf8Mark,
+       {u"zf=@C:\\data\\a.kvq"},
+       "\xEF\xBB\xBFzf=@C:\\data\\a.kvq\r\n"},
+      {"UTF-8 gets the same bytes and the appended line",
+       "\xEF\xBB\xBF[settings]\r\n  blank \t\r\n\r\nzf=@C:\\caf\xC3\xA9\\a.kvq\r\n",
+       {u"zf=@C:\\data\\\xD83D\xDE00.kvq"},
+       "\xEF\xBB\xBF[settings]\r\n  blank \t\r\n\r\nzf=@C:\\caf\xC3\xA9\\a.kvq\r\n"
+       "zf=@C:\\data\\\xF0\x9F\x98\x80.kvq\r\n"},
+      {"UTF-16 little-endian",
+       "\xFF\xFE"
+       "a\0\r\0\n\0"s,
+       {u"\u20AC"},
+       "\xFF\xFE"
+       "a\0\r\0\n\0\xAC\x20\r\0\n\0"s},
+      {"UTF-16 big-endian",
+       "\xFE\xFF\0a\0\r\0\n"s,
+       {u"\u20AC"},
+       "\xFE\xFF\0a\0\r\0\n\x20\xAC\0\r\0\n"s},
+      {"UTF-16 odd byte dropped",
+       "\xFF\xFE"
+       "a\0b"s,
+       {},
+       "\xFF\xFE"
+       "a\0\r\0\n\0"s},
+  };
+  for (const SaveCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto history = Loaded(c.loaded);
+    for (const std::u16string& line : c.appended) history->Append(line);
+    const Lines before = history->Lines();
+    EXPECT_EQ(ShowBytes(SavedBytes(*history)), ShowBytes(c.saved));
+    EXPECT_EQ(history->Lines(), before);
+    EXPECT_EQ(platform_.open_files, 0);
+  }
+}
+
+TEST_F(HistoryFileTest, AHistoryNeverLoadedIsSavedAsAnsi) {
+  History history(platform_);
+  history.Append(u"caf\u00E9");
+  EXPECT_EQ(SavedBytes(history), "caf\xE9\r\n");
+}
+
+struct MarkCase {
+  std::uint32_t ansi_code_page;
+  std::string loaded;  // no mark
+  Lines lines;
+  std::string saved;
+  TextEncoding reloaded;
+};
+
+// The mark an ANSI save writes follows the number of the ANSI code page.
+TEST_F(HistoryFileTest, AnAnsiSaveWritesTheMarkOfAUnicodeCodePage) {
+  const MarkCase cases[] = {
+      {testing::kFakeAnsiCodePage, "a\r\n", {u"a"}, "a\r\n", TextEncoding::kAnsi},
+      // Read leniently as ANSI, written with the UTF-8 mark, then found strict.
+      {kCodePageUtf8,
+       "a\xC3\xA9\r\nb\xFF",
+       {u"a\u00E9", u"b\uFFFD"},
+       "\xEF\xBB\xBF"
+       "a\xC3\xA9\r\nb\xEF\xBF\xBD\r\n",
+       TextEncoding::kUtf8},
+      {kCodePageUtf16LE,
+       "a\0"s,
+       {u"a"},
+       "\xFF\xFE"
+       "a\0\r\0\n\0"s,
+       TextEncoding::kUtf16LE},
+      {kCodePageUtf16BE, "\0a"s, {u"a"}, "\xFE\xFF\0a\0\r\0\n"s, TextEncoding::kUtf16BE},
+  };
+  for (const MarkCase& c : cases) {
+    SCOPED_TRACE(c.ansi_code_page);
+    platform_.ansi_code_page = c.ansi_code_page;
+    const auto history = Loaded(c.loaded);
+    EXPECT_EQ(history->Encoding(), TextEncoding::kAnsi);
+    EXPECT_EQ(history->Lines(), c.lines);
+    const std::string saved = SavedBytes(*history);
+    EXPECT_EQ(ShowBytes(saved), ShowBytes(c.saved));
+    EXPECT_EQ(Loaded(saved)->Encoding(), c.reloaded);
+  }
+}
+
+struct WriteCase {
+  const char* what;
+  std::vector<std::size_t> accepted;  // by each write in turn
+  std::vector<FileWrite> writes;
+  bool fails;
+};
+
+// The mark (3 bytes) and the text (19 bytes) each go out in one write; a
+// write that puts out nothing gets one more try, a short one is continued.
+TEST_F(HistoryFileTest, EachPieceGoesOutInOneWriteWithOneRetry) {
+  const WriteCase cases[] = {
+      {"all at once", {}, {{3, 3}, {19, 19}}, false},
+      {"the mark fails once", {0}, {{3, 0}, {3, 3}, {19, 19}}, false},
+      {"the mark fails twice", {0, 0}, {{3, 0}, {3, 0}}, true},
+      {"the text fails once", {kWriteAll, 0}, {{3, 3}, {19, 0}, {19, 19}}, false},
+      {"the text fails twice", {kWriteAll, 0, 0}, {{3, 3}, {19, 0}, {19, 0}}, true},
+      {"a short write is continued",
+       {kWriteAll, 4, 5},
+       {{3, 3}, {19, 4}, {15, 5}, {10, 10}},
+       false},
+      {"a short write, then nothing", {kWriteAll, 4, 0}, {{3, 3}, {19, 4}, {15, 0}}, true},
+      {"a failure, then short writes",
+       {kWriteAll, 0, 4, 5},
+       {{3, 3}, {19, 0}, {19, 4}, {15, 5}, {10, 10}},
+       false},
+      {"a byte at a time", {1, 1, 1, 1}, {{3, 1}, {2, 1}, {1, 1}, {19, 1}, {18, 18}}, false},
+  };
+  const std::string expected = "\xEF\xBB\xBFzf=@C:\\data\\a.kvq\r\n";
+  for (const WriteCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto history = Loaded(kUtf8Mark);
+    history->Append(u"zf=@C:\\data\\a.kvq");
+    platform_.file_faults[kTemporary].writes = c.accepted;
+    EXPECT_EQ(Raised([&] { history->SaveToFile(kTemporary); }),
+              c.fails ? u"EWriteError: Stream write error" : u"none");
+    EXPECT_EQ(platform_.file_writes[kTemporary], c.writes);
+    std::size_t accepted = 0;
+    for (const FileWrite& write : c.writes) accepted += write.accepted;
+    EXPECT_EQ(platform_.files[kTemporary], expected.substr(0, accepted));
+    EXPECT_EQ(platform_.open_files, 0);
+  }
+}
+
+TEST_F(HistoryFileTest, AnEmptyPieceIsNotWritten) {
+  const auto history = Loaded("");
+  history->SaveToFile(kTemporary);
+  EXPECT_EQ(platform_.file_writes[kTemporary], std::vector<FileWrite>{});
+  history->Append(u"a");
+  history->SaveToFile(kTemporary);
+  EXPECT_EQ(platform_.file_writes[kTemporary], (std::vector<FileWrite>{{3, 3}}));
+}
+
+TEST_F(HistoryFileTest, ACloseThatFailsIsAWriteError) {
+  const auto history = Loaded("a\r\n");
+  platform_.file_faults[kTemporary].close_error = 5;
+  EXPECT_EQ(Raised([&] { history->SaveToFile(kTemporary); }), u"EWriteError: Stream write error");
+}
+
+TEST_F(HistoryFileTest, AFileThatCannotBeCreatedIsAnFCreateErrorWithTheFullPath) {
+  const auto history = Loaded("a\r\n");
+  for (const std::u16string& path : {kTemporary, std::u16string(u"KVR.~ST")}) {
+    SCOPED_TRACE(Show(path));
+    platform_.create_errors[path] = 5;
+    EXPECT_EQ(Raised([&] { history->SaveToFile(path); }),
+              u"EFCreateError: Cannot create file \"C:\\data\\KVR.~ST\". Access is denied");
+    EXPECT_FALSE(platform_.files.contains(path));
+  }
+}
+
+struct LossCase {
+  const char* what;
+  std::uint32_t ansi_code_page;
+  std::string loaded;
+  Lines appended;
+  std::u16string raised;  // "none" when the save may go ahead
+};
+
+TEST_F(HistoryFileTest, ASaveThatWouldNotWriteBackEveryLineIsRefusedNamingTheFirst) {
+  const std::u16string nul = u"EEncodingError: Cannot save file \"C:\\data\\KVR.HST\": line ";
+  const std::u16string nul_tail =
+      u" holds a NUL character, and saving would drop everything "
+      u"from it on";
+  const auto lossy = [](int line) {
+    return u"EEncodingError: Cannot save file \"C:\\data\\KVR.HST\": line " +
+           std::u16string(1, static_cast<char16_t>(u'0' + line)) +
+           u" cannot be written back unchanged in the file's encoding";
+  };
+  const std::uint32_t ansi = testing::kFakeAnsiCodePage;
+  const LossCase cases[] = {
+      // Text cut at a NUL.
+      {"NUL in a line",
+       ansi,
+       "\xFF\xFE"
+       "a\0\r\0\n\0x\0\0\0b\0"s,
+       {u"zf=@a.kvq"},
+       nul + u"2" + nul_tail},
+      {"NUL first", ansi, "\xFF\xFE\0\0"s, {u"zf=@a.kvq"}, nul + u"1" + nul_tail},
+      {"NUL at the start of a line", ansi, "a\r\nb\r\n\0c"s, {u"zf=@a.kvq"}, nul + u"3" + nul_tail},
+      // Unpaired surrogates in appended names.
+      {"UTF-8, appended lone surrogate",
+       ansi,
+       "\xEF\xBB\xBF"
+       "a\r\n",
+       {u"zf=@b.kvq", u"zf=@\xDC80.kvq"},
+       lossy(3)},
+      {"UTF-16, appended lone surrogate",
+       ansi,
+       "\xFF\xFE"
+       "a\0"s,
+       {u"zf=@\xD800.kvq"},
+       lossy(2)},
+      {"UTF-16 writes back a loaded lone surrogate",
+       ansi,
+       "\xFF\xFE\x00\xD8"s,
+       {u"zf=@a.kvq"},
+       u"none"},
+      // What the ANSI code page cannot hold.
+      {"ANSI, appended name outside the code page", ansi, "a\r\n", {u"zf=@\u03B1.kvq"}, lossy(2)},
+      {"ANSI, loaded byte without a mapping", ansi, "a\r\n\x81\r\nc", {u"zf=@a.kvq"}, lossy(2)},
+      {"ANSI 65001, loaded bytes not UTF-8",
+       kCodePageUtf8,
+       "ok\r\n\xFF\r\n",
+       {u"zf=@a.kvq"},
+       lossy(2)},
+      {"ANSI, the first of two", ansi, "a\r\nb\x81\r\nc", {u"zf=@\u03B1.kvq"}, lossy(2)},
+      {"ANSI, a lossy line before the NUL", ansi, "a\r\n\x81\r\nc\0d"s, {u"zf=@a.kvq"}, lossy(2)},
+      {"ANSI, the NUL before a lossy line",
+       ansi,
+       "a\0\x81"s,
+       {u"zf=@a.kvq"},
+       nul + u"1" + nul_tail},
+      // What changes nothing that a load would see.
+      {"line ends", ansi, "a\rb\nc", {u"zf=@\u00E9.kvq"}, u"none"},
+      {"UTF-16 odd last byte",
+       ansi,
+       "\xFF\xFE"
+       "a\0b"s,
+       {u"zf=@a.kvq"},
+       u"none"},
+      {"blank lines", ansi, "  \r\n\t\r\n", {u"zf=@ "}, u"none"},
+      {"UTF-8 mark alone", ansi, kUtf8Mark, {u"zf=@\xD83D\xDE00.kvq"}, u"none"},
+  };
+  for (const LossCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform_.ansi_code_page = c.ansi_code_page;
+    const auto history = Loaded(c.loaded);
+    for (const std::u16string& line : c.appended) history->Append(line);
+    EXPECT_EQ(Raised([&] { history->EncodeWithoutLoss(kPath); }), c.raised);
+  }
+}
+
+TEST_F(HistoryFileTest, ALosslessEncodingIsWhatASaveWrites) {
+  const auto history = Loaded("\xFE\xFF\0a\0\n"s);
+  history->Append(u"zf=@b.kvq");
+  const EncodedHistory encoded = history->EncodeWithoutLoss(kPath);
+  EXPECT_EQ(std::string(encoded.mark) + encoded.text, SavedBytes(*history));
+  history->WriteEncoded(u"C:\\data\\copy", encoded);
+  EXPECT_EQ(platform_.files[u"C:\\data\\copy"], platform_.files[kTemporary]);
+}
+
+TEST_F(HistoryFileTest, AFileChangedSinceTheLoadIsNotToBeReplaced) {
+  const std::u16string changed =
+      u"EFileChangedError: File \"C:\\data\\KVR.HST\" was changed by another program while this "
+      u"run worked on it; it was left as that program wrote it";
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::u16string raised;
+  };
+  const Case cases[] = {
+      {"unchanged", [] {}, u"none"},
+      {"other bytes of the same size", [&] { platform_.files[kPath] = "b\r\n"; }, changed},
+      {"a line more", [&] { platform_.files[kPath] += "zf=@x.kvq\r\n"; }, changed},
+      {"written again with the same bytes", [&] { platform_.Touch(kPath); }, changed},
+      // One that cannot be read again fails as the load would.
+      {"gone", [&] { platform_.files.erase(kPath); },
+       u"EFOpenError: Cannot open file \"C:\\data\\KVR.HST\". The system cannot find the file "
+       u"specified"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto history = Loaded("a\r\n");
+    c.change();
+    EXPECT_EQ(Raised([&] { history->EnsureUnchangedSinceLoad(kPath); }), c.raised);
+  }
+}
+
+}  // namespace
+}  // namespace addkvqs

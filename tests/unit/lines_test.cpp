@@ -1,0 +1,79 @@
+#include "history/lines.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/show.h"
+
+namespace addkvqs {
+namespace {
+
+using testing::Show;
+using Lines = std::vector<std::u16string>;
+
+struct CutCase {
+  std::u16string text;
+  Lines lines;
+  std::size_t nul_line;
+};
+
+TEST(CutLines, EndsLinesAtCrLfLoneCrAndLoneLfAndStopsAtTheFirstNul) {
+  using namespace std::string_literals;
+  const CutCase cases[] = {
+      {u"", {}, 0},
+      {u"a", {u"a"}, 0},
+      {u"a\nb\r\nc\rd", {u"a", u"b", u"c", u"d"}, 0},
+      {u"a\n\rb", {u"a", u"", u"b"}, 0},
+      {u"a\r\r\nb", {u"a", u"", u"b"}, 0},
+      {u"a\r\n", {u"a"}, 0},
+      {u"a\r\n\r\n", {u"a", u""}, 0},
+      {u"\r\n", {u""}, 0},
+      {u"\r", {u""}, 0},
+      {u"\n\n", {u"", u""}, 0},
+      {u"\n\r\n", {u"", u""}, 0},
+      {u" a \t\r\n\t\r\n   ", {u" a \t", u"\t", u"   "}, 0},
+      // The first NUL ends the text; nul_line tells the line it stands in.
+      {u"\0"s, {}, 1},
+      {u"\0a\r\nb"s, {}, 1},
+      {u"a\0b"s, {u"a"}, 1},
+      {u"a\r\nb\0"s, {u"a", u"b"}, 2},
+      {u"a\r\n\0b"s, {u"a"}, 2},
+      {u"a\n\0"s, {u"a"}, 2},
+      {u"a\r\n\r\n\0"s, {u"a", u""}, 3},
+      {u"a\r\n\r\0"s, {u"a", u""}, 3},
+      {u"\r\0"s, {u""}, 2},
+      {u"a\nb\0\r\nc\0d"s, {u"a", u"b"}, 2},
+  };
+  for (const CutCase& c : cases) {
+    SCOPED_TRACE(Show(c.text));
+    const CutText cut = CutLines(c.text);
+    EXPECT_EQ(cut.lines, c.lines);
+    EXPECT_EQ(cut.nul_line, c.nul_line);
+  }
+}
+
+TEST(CutByteLines, FollowsTheSameRuleOnBytes) {
+  using namespace std::string_literals;
+  const BasicCutText<char> cut = CutByteLines("a\nb\r\nc\r\r\n\xE9\0x"s);
+  EXPECT_EQ(cut.lines, (std::vector<std::string>{"a", "b", "c", "", "\xE9"}));
+  EXPECT_EQ(cut.nul_line, 5u);
+  EXPECT_TRUE(CutByteLines("").lines.empty());
+  EXPECT_EQ(CutByteLines("\n\r").lines, (std::vector<std::string>{"", ""}));
+}
+
+TEST(JoinLines, EndsEveryLineWithCrLf) {
+  const std::pair<Lines, std::u16string> cases[] = {
+      {{}, u""},
+      {{u""}, u"\r\n"},
+      {{u"", u""}, u"\r\n\r\n"},
+      {{u"a"}, u"a\r\n"},
+      {{u"a", u"b", u"c", u"d"}, u"a\r\nb\r\nc\r\nd\r\n"},
+      {{u" a\t", u"   "}, u" a\t\r\n   \r\n"},
+  };
+  for (const auto& [lines, text] : cases) {
+    SCOPED_TRACE(Show(text));
+    EXPECT_EQ(JoinLines(lines), text);
+  }
+}
+
+}  // namespace
+}  // namespace addkvqs
