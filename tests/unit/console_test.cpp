@@ -47,7 +47,9 @@ TEST_F(ConsoleTest, OnAPipeTheBufferGoesOutIn128ByteBlocksWhateverTheLines) {
   std::string all;
   for (int i = 0; i < 10; ++i) {
     console_.Output().Put(u"Adding:   f").Put(i).Put(u"0.kvq").EndLine();
-    all += "Adding:   f" + std::to_string(i) + "0.kvq\r\n";
+    // Appended piece by piece: gcc 12 warns falsely about overlapping
+    // copies in `"literal" + std::string` on 32-bit targets.
+    all.append("Adding:   f").append(std::to_string(i)).append("0.kvq\r\n");
   }
   ASSERT_EQ(all.size(), 190u);
   EXPECT_EQ(OutputWrites(), Writes{all.substr(0, 128)});
