@@ -123,8 +123,7 @@ void CheckFiles(const Reference& reference, const DirState& state, bool partial_
   // through the copy leaves part of it; the old bytes are still in place.
   const std::optional<std::string> backup = RegularContent(state.backup);
   const bool partial_copy = backup && reference.old_history.starts_with(*backup);
-  if (old_in_place && !partial_copy &&
-      state.backup != FileState::Regular(reference.older_backup) &&
+  if (old_in_place && !partial_copy && state.backup != FileState::Regular(reference.older_backup) &&
       state.backup != FileState::Absent()) {
     found.push_back("KVR.HST.BAK holds bytes of no run: " + Show(state.backup));
   }
