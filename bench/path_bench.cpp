@@ -1,0 +1,122 @@
+// Micro-benchmarks of the path work of a run: the full-path expansion of an
+// entry path, lower-casing, path joining, and the already-listed filter as a
+// whole (indexing the history once, then one look-up per file).
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/bench_inputs.h"
+#include "bench/quiet_platform.h"
+#include "common/console.h"
+#include "history/already_listed.h"
+#include "history/history_file.h"
+#include "history/path_rules.h"
+#include "history/run_context.h"
+#include "platform/system_platform.h"
+
+namespace addkvqs::bench {
+namespace {
+
+Platform& SystemPlatform() {
+  static const std::unique_ptr<Platform> platform = MakeSystemPlatform(0, nullptr);
+  return *platform;
+}
+
+struct LabelledPath {
+  const char* label;
+  std::u16string path;
+};
+
+// Entry paths as a history holds them: mostly written by the tool itself,
+// some relative or with dots and doubled separators.
+const std::vector<LabelledPath>& EntryPaths() {
+  static const std::vector<LabelledPath> paths = {
+      {"absolute", std::u16string(kTargetDirectory) + u"/" + FileName(12345)},
+      {"relative", FileName(12345)},
+      {"dots", u"./sub/../" + FileName(12345)},
+      {"separators and blanks",
+       std::u16string(kTargetDirectory) + u"//old/../" + FileName(12345) + u"  "},
+  };
+  return paths;
+}
+
+void BM_ExpandFullPath(benchmark::State& state) {
+  const LabelledPath& entry = EntryPaths()[static_cast<std::size_t>(state.range(0))];
+  Platform& platform = SystemPlatform();
+  for (auto _ : state) {
+    FullPathResult full = platform.ExpandFullPath(entry.path);
+    benchmark::DoNotOptimize(full);
+  }
+  state.SetLabel(entry.label);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ExpandFullPath)->DenseRange(0, 3);
+
+const std::vector<LabelledPath>& PathsToLowerCase() {
+  static const std::vector<LabelledPath> paths = {
+      {"ASCII", u"/SRV/KVR/Data/Measurements/F12345_MEASUREMENT.KVQ"},
+      {"Latin", u"/SRV/KVR/Données/Mesures/F12345É_ÉTÉ_ÜBER_ÄRGER.KVQ"},
+      {"Greek and CJK", u"/SRV/KVR/ΜΕΤΡΉΣΕΙΣ/測定データ/F12345_ΑΡΧΕΊΟ.KVQ"},
+  };
+  return paths;
+}
+
+// With the copy that the filter makes of every path it lower-cases.
+void BM_LowerCase(benchmark::State& state) {
+  const LabelledPath& source = PathsToLowerCase()[static_cast<std::size_t>(state.range(0))];
+  Platform& platform = SystemPlatform();
+  for (auto _ : state) {
+    std::u16string text = source.path;
+    platform.LowerCase(text);
+    benchmark::DoNotOptimize(text);
+  }
+  state.SetLabel(source.label);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_LowerCase)->DenseRange(0, 2);
+
+void BM_JoinPath(benchmark::State& state) {
+  const JoinCheck check = state.range(0) == 0 ? JoinCheck::kPlain : JoinCheck::kValidating;
+  const std::u16string name = FileName(12345);
+  const PathStyle& style = SystemPlatform().Style();
+  for (auto _ : state) {
+    std::u16string joined = JoinPath(style, kTargetDirectory, name, check);
+    benchmark::DoNotOptimize(joined);
+  }
+  state.SetLabel(check == JoinCheck::kPlain ? "plain" : "validating");
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_JoinPath)->DenseRange(0, 1);
+
+// N files against a history of N lines that lists half of them, with the
+// "Skipping: " lines put together but not written anywhere.
+void BM_AlreadyListedFilter(benchmark::State& state) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  QuietPlatform platform(SystemPlatform());
+  Console console(platform);
+  RunCounters counters;
+  RunContext run{platform, console, counters};
+  History history(platform);
+  for (std::u16string& line : HistoryLines(count)) history.Append(std::move(line));
+  std::vector<DirectoryEntry> entries;
+  for (std::size_t i = 0; i < count; ++i) entries.push_back({FileName(i), false});
+
+  for (auto _ : state) {
+    AlreadyListedFilter filter(run, history);
+    for (const DirectoryEntry& entry : entries) {
+      benchmark::DoNotOptimize(filter(kTargetDirectory, entry));
+    }
+  }
+  if (counters.SkippedCount == 0) state.SkipWithError("no file was found listed");
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(count));
+}
+BENCHMARK(BM_AlreadyListedFilter)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace addkvqs::bench
