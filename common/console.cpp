@@ -19,9 +19,8 @@ void ConsoleStream::OpenOnFirstUse() {
 
 ConsoleStream& ConsoleStream::Put(std::u16string_view text) {
   OpenOnFirstUse();
-  if (kind_ != StreamKind::kMissing && !text.empty()) {
-    PutBytes(platform_.EncodeText(code_page_, text));
-  }
+  // The line is converted as a whole when it ends: one conversion a line.
+  if (kind_ != StreamKind::kMissing) line_ += text;
   return *this;
 }
 
@@ -32,6 +31,10 @@ ConsoleStream& ConsoleStream::Put(std::int64_t number) {
 void ConsoleStream::EndLine() {
   OpenOnFirstUse();
   if (kind_ == StreamKind::kMissing) throw MakeInOutError(kStreamNotOpenCode, false);
+  if (!line_.empty()) {
+    PutBytes(platform_.EncodeText(code_page_, line_));
+    line_.clear();
+  }
   PutBytes("\r\n");
   if (kind_ == StreamKind::kCharacterDevice) WriteBuffer();
   if (failure_ != 0) {

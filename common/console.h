@@ -37,6 +37,7 @@ class ConsoleStream {
   bool opened_ = false;
   StreamKind kind_ = StreamKind::kMissing;
   std::uint32_t code_page_ = 0;
+  std::u16string line_;  // the pieces of the line being put together
   std::string buffer_;
   ErrorCode failure_ = 0;  // the code of the first failed write since the last line end
 };

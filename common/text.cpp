@@ -50,6 +50,10 @@ std::u16string TrimSystemText(std::u16string_view text) {
 }
 
 bool HasUnpairedSurrogate(std::u16string_view text) {
+  // Most text holds no surrogate at all.
+  bool any = false;
+  for (const char16_t c : text) any |= (c & 0xF800) == 0xD800;
+  if (!any) return false;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
       ++i;

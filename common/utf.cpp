@@ -49,56 +49,65 @@ int DecodeOne(std::string_view bytes, std::uint32_t& code_point) {
   return length;
 }
 
-void AppendCodePoint(std::u16string& text, std::uint32_t code_point) {
+// Writes one code point as UTF-16 at `out`; returns the position after it.
+char16_t* PutCodePoint(char16_t* out, std::uint32_t code_point) {
   if (code_point < 0x10000) {
-    text += static_cast<char16_t>(code_point);
+    *out++ = static_cast<char16_t>(code_point);
   } else {
     code_point -= 0x10000;
-    text += static_cast<char16_t>(0xD800 + (code_point >> 10));
-    text += static_cast<char16_t>(0xDC00 + (code_point & 0x3FF));
+    *out++ = static_cast<char16_t>(0xD800 + (code_point >> 10));
+    *out++ = static_cast<char16_t>(0xDC00 + (code_point & 0x3FF));
   }
+  return out;
 }
 
-void AppendUtf8(std::string& bytes, std::uint32_t code_point) {
+// Writes one code point as UTF-8 at `out`; returns the position after it.
+char* PutUtf8(char* out, std::uint32_t code_point) {
   if (code_point < 0x80) {
-    bytes += static_cast<char>(code_point);
+    *out++ = static_cast<char>(code_point);
   } else if (code_point < 0x800) {
-    bytes += static_cast<char>(0xC0 | (code_point >> 6));
-    bytes += static_cast<char>(0x80 | (code_point & 0x3F));
+    *out++ = static_cast<char>(0xC0 | (code_point >> 6));
+    *out++ = static_cast<char>(0x80 | (code_point & 0x3F));
   } else if (code_point < 0x10000) {
-    bytes += static_cast<char>(0xE0 | (code_point >> 12));
-    bytes += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-    bytes += static_cast<char>(0x80 | (code_point & 0x3F));
+    *out++ = static_cast<char>(0xE0 | (code_point >> 12));
+    *out++ = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (code_point & 0x3F));
   } else {
-    bytes += static_cast<char>(0xF0 | (code_point >> 18));
-    bytes += static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
-    bytes += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-    bytes += static_cast<char>(0x80 | (code_point & 0x3F));
+    *out++ = static_cast<char>(0xF0 | (code_point >> 18));
+    *out++ = static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
+    *out++ = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (code_point & 0x3F));
   }
+  return out;
 }
 
 // Shared loop of the decoders; `on_invalid` receives each ill-formed run and
-// answers false to give up.
+// where to write, and answers where it stopped writing, or nullptr to give
+// up. Every byte gives at most one code unit, so the text never needs more
+// room than there are bytes.
 template <typename OnInvalid>
 bool DecodeUtf8Into(std::string_view bytes, std::u16string& text, OnInvalid on_invalid) {
-  text.reserve(bytes.size());
+  text.resize(bytes.size());
+  char16_t* out = text.data();
   std::size_t i = 0;
   while (i < bytes.size()) {
     // Runs of ASCII are by far the most common; copy them without decoding.
     if (static_cast<std::uint8_t>(bytes[i]) < 0x80) {
-      text += static_cast<char16_t>(bytes[i++]);
+      *out++ = static_cast<char16_t>(bytes[i++]);
       continue;
     }
     std::uint32_t code_point = 0;
     const int length = DecodeOne(bytes.substr(i), code_point);
     if (length > 0) {
-      AppendCodePoint(text, code_point);
+      out = PutCodePoint(out, code_point);
       i += static_cast<std::size_t>(length);
     } else {
-      if (!on_invalid(bytes.substr(i, static_cast<std::size_t>(-length)))) return false;
+      out = on_invalid(bytes.substr(i, static_cast<std::size_t>(-length)), out);
+      if (out == nullptr) return false;
       i += static_cast<std::size_t>(-length);
     }
   }
+  text.resize(static_cast<std::size_t>(out - text.data()));
   return true;
 }
 
@@ -106,43 +115,51 @@ bool DecodeUtf8Into(std::string_view bytes, std::u16string& text, OnInvalid on_i
 
 std::optional<std::u16string> DecodeUtf8Strict(std::string_view bytes) {
   std::u16string text;
-  if (!DecodeUtf8Into(bytes, text, [](std::string_view) { return false; })) return std::nullopt;
+  const auto give_up = [](std::string_view, char16_t*) -> char16_t* { return nullptr; };
+  if (!DecodeUtf8Into(bytes, text, give_up)) return std::nullopt;
   return text;
 }
 
 std::u16string DecodeUtf8Lenient(std::string_view bytes, InvalidUtf8 policy) {
   std::u16string text;
-  DecodeUtf8Into(bytes, text, [&](std::string_view run) {
+  DecodeUtf8Into(bytes, text, [&](std::string_view run, char16_t* out) {
     if (policy == InvalidUtf8::kReplace) {
-      text += kReplacementCharacter;
+      *out++ = kReplacementCharacter;
     } else {
-      for (char b : run) text += static_cast<char16_t>(0xDC00 + static_cast<std::uint8_t>(b));
+      for (char b : run) *out++ = static_cast<char16_t>(0xDC00 + static_cast<std::uint8_t>(b));
     }
-    return true;
+    return out;
   });
   return text;
 }
 
 std::string EncodeUtf8(std::u16string_view text, LoneSurrogate policy) {
-  std::string bytes;
-  bytes.reserve(text.size() + text.size() / 2);
+  // Room for the worst case is counted first, so that a large text is not
+  // held twice over: three bytes a code unit above U+07FF, which also covers
+  // a pair (four for two) and a lone surrogate (U+FFFD, or one byte).
+  std::size_t size = text.size();
+  for (const char16_t c : text) size += static_cast<std::size_t>(c >= 0x80) + (c >= 0x800);
+  std::string bytes(size, '\0');
+  char* out = bytes.data();
   for (std::size_t i = 0; i < text.size(); ++i) {
+    // Runs of ASCII are by far the most common.
+    while (i < text.size() && text[i] < 0x80) *out++ = static_cast<char>(text[i++]);
+    if (i == text.size()) break;
     const char16_t c = text[i];
-    if (c < 0x80) {
-      bytes += static_cast<char>(c);
-    } else if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-      AppendUtf8(bytes, 0x10000 + ((c - 0xD800u) << 10) + (text[i + 1] - 0xDC00u));
+    if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+      out = PutUtf8(out, 0x10000 + ((c - 0xD800u) << 10) + (text[i + 1] - 0xDC00u));
       ++i;
     } else if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
       if (policy == LoneSurrogate::kUnescape && c >= 0xDC80 && c <= 0xDCFF) {
-        bytes += static_cast<char>(c - 0xDC00);
+        *out++ = static_cast<char>(c - 0xDC00);
       } else {
-        AppendUtf8(bytes, kReplacementCharacter);
+        out = PutUtf8(out, kReplacementCharacter);
       }
     } else {
-      AppendUtf8(bytes, c);
+      out = PutUtf8(out, c);
     }
   }
+  bytes.resize(static_cast<std::size_t>(out - bytes.data()));
   return bytes;
 }
 

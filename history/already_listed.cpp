@@ -12,10 +12,11 @@ void AlreadyListedFilter::IndexHistoryOnFirstUse() {
     if (!IsHistoryEntry(line)) continue;
     FullPathResult expanded = run_.platform.ExpandFullPath(EntryPath(line));
     // A path that cannot be expanded names no file.
-    if (!expanded.ok || expanded.path.empty()) continue;
+    if (!expanded.ok) continue;
     run_.platform.LowerCase(expanded.path);
-    listed_paths_.insert(std::move(expanded.path));
+    listed_paths_.Add(expanded.path);
   }
+  listed_paths_.Seal();
 }
 
 bool AlreadyListedFilter::operator()(std::u16string_view directory, const DirectoryEntry& entry) {
@@ -23,7 +24,7 @@ bool AlreadyListedFilter::operator()(std::u16string_view directory, const Direct
       JoinPath(run_.platform.Style(), directory, entry.name, JoinCheck::kValidating);
   IndexHistoryOnFirstUse();
   run_.platform.LowerCase(candidate);
-  if (!listed_paths_.contains(candidate)) return false;
+  if (!listed_paths_.Contains(candidate)) return false;
   ++run_.counters.SkippedCount;
   WriteFileLine(run_, kSkippingPrefix, entry.name);
   return true;

@@ -4,9 +4,9 @@
 
 #include <string>
 #include <string_view>
-#include <unordered_set>
 
 #include "history/history_file.h"
+#include "history/path_set.h"
 #include "history/run_context.h"
 
 namespace addkvqs {
@@ -30,7 +30,7 @@ class AlreadyListedFilter {
   // lower-cased. Neither the history nor the current directory changes while
   // the scan runs, so expanding each entry once gives the same answers as
   // expanding all of them again for every file.
-  std::unordered_set<std::u16string> listed_paths_;
+  PathSet listed_paths_;
 };
 
 }  // namespace addkvqs

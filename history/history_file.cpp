@@ -1,5 +1,6 @@
 #include "history/history_file.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "common/error_messages.h"
@@ -39,13 +40,16 @@ struct History::FileContent {
   FileStamp stamp;
 };
 
-History::FileContent History::ReadWholeFile(std::u16string_view path) const {
-  std::unique_ptr<File> file;
+std::unique_ptr<File> History::OpenForReading(std::u16string_view path) const {
   try {
-    file = platform_.OpenExisting(path);
+    return platform_.OpenExisting(path);
   } catch (const EOSError& error) {
     throw CannotOpenFile(FullPathForMessage(path), platform_.ErrorText(error.Code()));
   }
+}
+
+History::FileContent History::ReadWholeFile(std::u16string_view path) const {
+  const std::unique_ptr<File> file = OpenForReading(path);
   FileContent content;
   try {
     content.stamp = file->Stamp();
@@ -104,12 +108,35 @@ EncodedHistory History::EncodeWithoutLoss(std::u16string_view history_path) cons
   return encoded;
 }
 
+bool History::HoldsLoadedBytes(File& file) const {
+  if (file.Stamp() != loaded_stamp_ || file.SizeFromPosition() != loaded_bytes_.size()) {
+    return false;
+  }
+  // Compared piece by piece, so that the file is not held twice.
+  constexpr std::size_t kPiece = 1 << 20;
+  std::string piece(std::min(kPiece, loaded_bytes_.size()), '\0');
+  for (std::size_t done = 0; done < loaded_bytes_.size();) {
+    const std::size_t want = std::min(piece.size(), loaded_bytes_.size() - done);
+    const std::size_t got = file.Read(piece.data(), want);
+    if (got == 0 || std::string_view(piece).substr(0, got) !=
+                        std::string_view(loaded_bytes_).substr(done, got)) {
+      return false;
+    }
+    done += got;
+  }
+  return true;
+}
+
 void History::EnsureUnchangedSinceLoad(std::u16string_view path) const {
   // A file that cannot be read again fails with what went wrong.
-  const FileContent now = ReadWholeFile(path);
-  if (now.stamp != loaded_stamp_ || now.bytes != loaded_bytes_) {
-    throw HistoryFileChanged(FullPathForMessage(path));
+  const std::unique_ptr<File> file = OpenForReading(path);
+  bool unchanged;
+  try {
+    unchanged = HoldsLoadedBytes(*file);
+  } catch (const EOSError& error) {
+    throw CannotReadFile(FullPathForMessage(path), platform_.ErrorText(error.Code()));
   }
+  if (!unchanged) throw HistoryFileChanged(FullPathForMessage(path));
 }
 
 void History::SaveToFile(std::u16string_view path) const {

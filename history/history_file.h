@@ -46,6 +46,7 @@ class History {
 
   const std::vector<std::u16string>& Lines() const { return lines_; }
   void Append(std::u16string line) { lines_.push_back(std::move(line)); }
+  void Reserve(std::size_t line_count) { lines_.reserve(line_count); }
   std::optional<TextEncoding> Encoding() const { return encoding_; }
   // The bytes the last load read, mark included.
   const std::string& LoadedBytes() const { return loaded_bytes_; }
@@ -55,8 +56,12 @@ class History {
   EncodedHistory Encode() const;
   std::u16string FullPathForMessage(std::u16string_view path) const;
   struct FileContent;
+  // Opens the file for a load, raising EFOpenError.
+  std::unique_ptr<File> OpenForReading(std::u16string_view path) const;
   // One read of the whole file into one buffer of its exact size.
   FileContent ReadWholeFile(std::u16string_view path) const;
+  // Whether the open file still holds what the last load read.
+  bool HoldsLoadedBytes(File& file) const;
 
   Platform& platform_;
   TextCodec codec_;

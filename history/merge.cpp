@@ -13,13 +13,25 @@ namespace {
 constexpr std::u16string_view kHistoryFileName = u"KVR.HST";
 constexpr std::u16string_view kKvqMask = u"*.kvq";
 
+// Takes the candidate list, so that it is gone before the save needs room.
+void AppendCandidates(RunContext& run, History& history, std::vector<std::u16string> candidates) {
+  history.Reserve(history.Lines().size() + candidates.size());
+  for (const std::u16string& candidate : candidates) {
+    history.Append(MakeHistoryEntry(candidate));
+    ++run.counters.AddedCount;
+    WriteFileLine(run, kAddingPrefix, FileNamePart(run.platform.Style(), candidate));
+  }
+}
+
 void SaveAndReplace(RunContext& run, const History& history, std::u16string_view history_path) {
   const PathStyle& style = run.platform.Style();
   const std::u16string temporary_path = TemporaryPath(style, history_path);
   const std::u16string backup_path = BackupPath(history_path);
-  // Everything is checked before the first file is made.
-  const EncodedHistory encoded = history.EncodeWithoutLoss(history_path);
-  history.WriteEncoded(temporary_path, encoded);
+  {
+    // Everything is checked before the first file is made.
+    const EncodedHistory encoded = history.EncodeWithoutLoss(history_path);
+    history.WriteEncoded(temporary_path, encoded);
+  }
   // Another program may have written to the history file since the load.
   history.EnsureUnchangedSinceLoad(history_path);
   run.platform.ReplaceWithBackup(history_path, temporary_path, backup_path);
@@ -37,16 +49,10 @@ void AddKVQsToKVRHST(RunContext& run, std::u16string_view target_dir) {
   History history(platform);
   history.LoadFromFile(history_path);
 
-  const std::vector<std::u16string> candidates = [&] {
+  AppendCandidates(run, history, [&] {
     AlreadyListedFilter is_already_listed(run, history);
     return ListMatchingFiles(platform, target_dir, kKvqMask, std::ref(is_already_listed));
-  }();
-
-  for (const std::u16string& candidate : candidates) {
-    history.Append(MakeHistoryEntry(candidate));
-    ++run.counters.AddedCount;
-    WriteFileLine(run, kAddingPrefix, FileNamePart(platform.Style(), candidate));
-  }
+  }());
 
   if (run.counters.AddedCount > 0) SaveAndReplace(run, history, history_path);
   platform.ChangeDirectory(saved_directory);

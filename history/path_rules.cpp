@@ -102,6 +102,17 @@ std::u16string BackupPath(std::u16string_view history_path) {
 }
 
 bool MatchesMask(std::u16string_view name, std::u16string_view mask) {
+  // The common mask "*.ext": the name's end against the tail.
+  if (!mask.empty() && mask.front() == u'*' &&
+      mask.find_first_of(u"*?", 1) == std::u16string_view::npos) {
+    const std::u16string_view tail = mask.substr(1);
+    if (name.size() < tail.size()) return false;
+    const std::u16string_view end = name.substr(name.size() - tail.size());
+    for (std::size_t i = 0; i < tail.size(); ++i) {
+      if (AsciiUpper(tail[i]) != AsciiUpper(end[i])) return false;
+    }
+    return true;
+  }
   // Greedy matching with one back-tracking point, the last `*` seen.
   std::size_t n = 0;
   std::size_t m = 0;

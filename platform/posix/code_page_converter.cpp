@@ -95,11 +95,16 @@ std::string EncodeCodePage(std::uint32_t code_page, std::u16string_view text) {
 }
 
 void LowerCaseCodeUnits(std::u16string& text) {
+  // A - Z first, over the whole text in one simple pass; only text with
+  // other characters needs the table.
+  bool beyond_ascii = false;
   for (char16_t& c : text) {
-    if (c < 0x80) {
-      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
-      continue;
-    }
+    beyond_ascii |= c >= 0x80;
+    c = static_cast<unsigned>(c - u'A') < 26u ? static_cast<char16_t>(c + 32) : c;
+  }
+  if (!beyond_ascii) return;
+  for (char16_t& c : text) {
+    if (c < 0x80) continue;
     const UChar32 lowered = u_tolower(c);
     if (lowered <= 0xFFFF) c = static_cast<char16_t>(lowered);
   }

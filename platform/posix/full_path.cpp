@@ -20,11 +20,29 @@ void AppendComponents(std::u16string_view path, std::vector<std::u16string_view>
   }
 }
 
+// True when the expansion would give the path back unchanged: absolute,
+// without empty, `.` or `..` components and without trailing periods or
+// blanks. Most history entries are written in this form.
+bool IsExpanded(std::u16string_view path) {
+  if (path.empty() || path.front() != u'/') return false;
+  std::size_t begin = 1;
+  while (begin < path.size()) {
+    std::size_t end = path.find(u'/', begin);
+    if (end == std::u16string_view::npos) end = path.size();
+    const std::u16string_view component = path.substr(begin, end - begin);
+    if (component.empty() || component == u"." || component == u"..") return false;
+    begin = end + 1;
+  }
+  const char16_t last = path.back();
+  return last == u'/' || (last != u'.' && last != u' ');
+}
+
 }  // namespace
 
 std::optional<std::u16string> ExpandPath(std::u16string_view current_directory,
                                          std::u16string_view path) {
   if (path.empty()) return std::nullopt;
+  if (IsExpanded(path)) return std::u16string(path);
   // Trailing periods and blanks of the last component go first, as long as
   // it is not a `.` or `..` of its own.
   const bool trailing_separator = path.back() == u'/';
