@@ -64,12 +64,24 @@ std::optional<std::u16string> ExpandPath(std::u16string_view current_directory,
     full += u'/';
     full += component;
   }
-  if (full.empty() || trailing_separator || path.empty() || path.back() == u'/') full += u'/';
+  if (full.empty() || trailing_separator || path.empty() || path.back() == u'/') {
+    full += u'/';
+  } else if (full.back() == u'.' || full.back() == u' ') {
+    // This last component is not the path's own (that one was trimmed
+    // above) but one of the current directory's or one before a `.` or
+    // `..`; the `/` keeps a second expansion from trimming it.
+    full += u'/';
+  }
   return full;
 }
 
 std::u16string WithoutTrailingSeparator(std::u16string path) {
-  while (path.size() > 1 && path.back() == u'/') path.pop_back();
+  // A last component ending in a period or blank keeps its `/`: without it
+  // a later expansion would trim that name.
+  while (path.size() > 1 && path.back() == u'/' && path[path.size() - 2] != u'.' &&
+         path[path.size() - 2] != u' ') {
+    path.pop_back();
+  }
   return path;
 }
 

@@ -50,7 +50,7 @@ bool SameDirectory(const char* a, const char* b) {
 std::u16string StartingDirectory() {
   const char* pwd = std::getenv("PWD");
   if (pwd != nullptr && pwd[0] == '/' && SameDirectory(pwd, ".")) {
-    if (auto expanded = ExpandPath(u"/", FromNative(pwd))) {
+    if (auto expanded = ExpandPath(u"/", FromNative(pwd) + u"/")) {
       return WithoutTrailingSeparator(std::move(*expanded));
     }
   }
@@ -58,7 +58,7 @@ std::u16string StartingDirectory() {
   while (getcwd(buffer.data(), buffer.size()) == nullptr && errno == ERANGE) {
     buffer.resize(buffer.size() * 2);
   }
-  return FromNative(buffer.c_str());
+  return WithoutTrailingSeparator(FromNative(buffer.c_str()) + u"/");
 }
 
 int DescriptorOf(StdStream stream) {

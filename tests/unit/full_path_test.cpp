@@ -55,6 +55,13 @@ TEST(ExpandPath, ResolvesFromTheStringAlone) {
       {u"/home/u", u"a\\b", u"/home/u/a\\b"},
       {u"/home/u", u"C:\\x", u"/home/u/C:\\x"},
       {u"/home/u", u"..kvq", u"/home/u/..kvq"},
+      // A last component that is not the path's own keeps a period or blank
+      // at its end, behind a slash, so that expanding again keeps it too.
+      {u"/home/u.", u".", u"/home/u./"},
+      {u"/home/u ", u"", std::nullopt},
+      {u"/home/u ", u"./", u"/home/u /"},
+      {u"/h", u"b./c/..", u"/h/b./"},
+      {u"/home/u", u"/home/u./", u"/home/u./"},
   };
   for (const ExpandCase& c : cases) {
     SCOPED_TRACE(Show(c.current) + " + " + Show(c.path));
@@ -62,9 +69,16 @@ TEST(ExpandPath, ResolvesFromTheStringAlone) {
   }
 }
 
-TEST(WithoutTrailingSeparator, KeepsOnlyTheRoot) {
+TEST(WithoutTrailingSeparator, KeepsOnlyTheRootAndNamesThatNeedTheirSlash) {
   const std::pair<std::u16string, std::u16string> cases[] = {
-      {u"/a", u"/a"}, {u"/a/", u"/a"}, {u"/a//", u"/a"}, {u"/", u"/"}, {u"//", u"/"},
+      {u"/a", u"/a"},
+      {u"/a/", u"/a"},
+      {u"/a//", u"/a"},
+      {u"/", u"/"},
+      {u"//", u"/"},
+      // A name ending in a period or blank keeps its slash.
+      {u"/a./", u"/a./"},
+      {u"/a /", u"/a /"},
   };
   for (const auto& [path, kept] : cases) {
     SCOPED_TRACE(Show(path));
