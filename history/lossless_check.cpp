@@ -45,12 +45,16 @@ void OfferUnpairedSurrogates(const SaveCheckInput& input, EarliestLine& earliest
 // code page cannot hold is replaced, and bytes it does not map decode to a
 // stand-in that encodes to other bytes.
 void OfferCodePageLosses(const SaveCheckInput& input, EarliestLine& earliest) {
-  const std::optional<std::u16string> back =
-      input.codec.Decode(TextEncoding::kAnsi, input.encoded_text);
-  if (back.value_or(u"") != input.joined_text) {
-    earliest.Offer(FirstDifferentLine(CutLines(back.value_or(u"")).lines, input.lines));
+  {
+    // Scoped, so that only one decoded copy is held at a time.
+    const std::optional<std::u16string> back =
+        input.codec.Decode(TextEncoding::kAnsi, input.encoded_text);
+    if (back.value_or(u"") != input.joined_text) {
+      earliest.Offer(FirstDifferentLine(CutLines(back.value_or(u"")).lines, input.lines));
+    }
   }
 
+  if (input.codec.EveryAnsiByteRoundTrips()) return;
   const std::optional<std::u16string> loaded =
       input.codec.Decode(TextEncoding::kAnsi, input.loaded_text_bytes);
   if (!loaded || input.codec.Encode(TextEncoding::kAnsi, *loaded) == input.loaded_text_bytes) {

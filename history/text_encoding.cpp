@@ -83,6 +83,15 @@ std::optional<std::u16string> TextCodec::Decode(TextEncoding encoding,
   return text;
 }
 
+bool TextCodec::EveryAnsiByteRoundTrips() const {
+  for (int value = 0; value < 256; ++value) {
+    const std::string byte(1, static_cast<char>(value));
+    const std::optional<std::u16string> text = Decode(TextEncoding::kAnsi, byte);
+    if (!text || text->size() != 1 || Encode(TextEncoding::kAnsi, *text) != byte) return false;
+  }
+  return true;
+}
+
 std::string TextCodec::Encode(TextEncoding encoding, std::u16string_view text) const {
   switch (encoding) {
     case TextEncoding::kUtf8:

@@ -34,6 +34,10 @@ class TextCodec {
   // decoded.
   std::optional<std::u16string> Decode(TextEncoding encoding, std::string_view bytes) const;
   std::string Encode(TextEncoding encoding, std::u16string_view text) const;
+  // True when every byte on its own reads as one character that writes back
+  // as that byte: then any ANSI text of that code page round-trips, and the
+  // loaded bytes need no check of their own.
+  bool EveryAnsiByteRoundTrips() const;
 
  private:
   Platform& platform_;

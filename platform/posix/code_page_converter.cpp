@@ -66,12 +66,17 @@ bool CanConvert(std::uint32_t code_page) {
 std::u16string DecodeCodePage(std::uint32_t code_page, std::string_view bytes) {
   const Converter converter = OpenConverter(code_page);
   if (!converter || bytes.empty()) return {};
-  // A byte never becomes more than one UTF-16 code unit in these code pages.
-  std::u16string text(bytes.size() + 1, u'\0');
+  // One call to count, a second to convert, so that the text is held at
+  // its exact size.
   UErrorCode status = U_ZERO_ERROR;
-  const int32_t length =
-      ucnv_toUChars(converter.get(), text.data(), static_cast<int32_t>(text.size()), bytes.data(),
-                    static_cast<int32_t>(bytes.size()), &status);
+  const int32_t length = ucnv_toUChars(converter.get(), nullptr, 0, bytes.data(),
+                                       static_cast<int32_t>(bytes.size()), &status);
+  if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return {};
+  std::u16string text(static_cast<std::size_t>(length) + 1, u'\0');
+  status = U_ZERO_ERROR;
+  ucnv_reset(converter.get());
+  ucnv_toUChars(converter.get(), text.data(), static_cast<int32_t>(text.size()), bytes.data(),
+                static_cast<int32_t>(bytes.size()), &status);
   if (U_FAILURE(status)) return {};
   text.resize(static_cast<std::size_t>(length));
   return text;
@@ -84,11 +89,15 @@ std::string EncodeCodePage(std::uint32_t code_page, std::u16string_view text) {
   UErrorCode status = U_ZERO_ERROR;
   ucnv_setSubstChars(converter.get(), "?", 1, &status);
   status = U_ZERO_ERROR;
-  // At most two bytes a code unit in these code pages.
-  std::string bytes(text.size() * 2 + 1, '\0');
-  const int32_t length =
-      ucnv_fromUChars(converter.get(), bytes.data(), static_cast<int32_t>(bytes.size()),
-                      text.data(), static_cast<int32_t>(text.size()), &status);
+  // One call to count, a second to convert, as for decoding.
+  const int32_t length = ucnv_fromUChars(converter.get(), nullptr, 0, text.data(),
+                                         static_cast<int32_t>(text.size()), &status);
+  if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return {};
+  std::string bytes(static_cast<std::size_t>(length) + 1, '\0');
+  status = U_ZERO_ERROR;
+  ucnv_reset(converter.get());
+  ucnv_fromUChars(converter.get(), bytes.data(), static_cast<int32_t>(bytes.size()), text.data(),
+                  static_cast<int32_t>(text.size()), &status);
   if (U_FAILURE(status)) return {};
   bytes.resize(static_cast<std::size_t>(length));
   return bytes;
