@@ -36,6 +36,7 @@
 #include "history/text_encoding.h"
 #include "platform/platform.h"
 #include "platform/system_platform.h"
+#include "tests/support/forwarding_platform.h"
 
 namespace addkvqs {
 namespace {
@@ -80,59 +81,18 @@ class PerCallFilter {
 // ---------------------------------------------------------------------------
 // Hands every call to another platform, except that standard output and
 // standard error are files whose bytes are kept.
-class CapturingPlatform : public Platform {
+class CapturingPlatform : public testing::ForwardingPlatform {
  public:
-  explicit CapturingPlatform(Platform& inner) : inner_(inner) {}
+  using ForwardingPlatform::ForwardingPlatform;
 
   std::string Output() const { return captured_[0]; }
 
-  const PathStyle& Style() const override { return inner_.Style(); }
-  CommandLineArguments Arguments() override { return inner_.Arguments(); }
-  std::u16string CurrentDirectory() override { return inner_.CurrentDirectory(); }
-  bool ChangeDirectory(std::u16string_view path) override { return inner_.ChangeDirectory(path); }
-  FullPathResult ExpandFullPath(std::u16string_view path) override {
-    return inner_.ExpandFullPath(path);
-  }
-  bool DirectoryExists(std::u16string_view path) override { return inner_.DirectoryExists(path); }
-  std::unique_ptr<DirectoryListing> FindFiles(std::u16string_view pattern) override {
-    return inner_.FindFiles(pattern);
-  }
-  void LowerCase(std::u16string& text) override { inner_.LowerCase(text); }
-  std::unique_ptr<File> OpenExisting(std::u16string_view path) override {
-    return inner_.OpenExisting(path);
-  }
-  std::unique_ptr<File> CreateAlways(std::u16string_view path) override {
-    return inner_.CreateAlways(path);
-  }
-  void ReplaceWithBackup(std::u16string_view replaced, std::u16string_view replacement,
-                         std::u16string_view backup) override {
-    inner_.ReplaceWithBackup(replaced, replacement, backup);
-  }
-  std::uint32_t AnsiCodePage() override { return inner_.AnsiCodePage(); }
-  bool IsCodePageUsable(std::uint32_t code_page) override {
-    return inner_.IsCodePageUsable(code_page);
-  }
-  std::optional<std::u16string> DecodeText(std::uint32_t code_page, std::string_view bytes,
-                                           bool strict) override {
-    return inner_.DecodeText(code_page, bytes, strict);
-  }
-  std::string EncodeText(std::uint32_t code_page, std::u16string_view text) override {
-    return inner_.EncodeText(code_page, text);
-  }
   StreamKind QueryStream(StdStream) override { return StreamKind::kOther; }
-  std::uint32_t ConsoleOutputCodePage() override { return inner_.ConsoleOutputCodePage(); }
-  std::uint32_t RedirectedOutputCodePage() override { return inner_.RedirectedOutputCodePage(); }
   void WriteStream(StdStream stream, std::string_view bytes) override {
     captured_[stream == StdStream::kOutput ? 0 : 1] += bytes;
   }
-  bool IsWow64() override { return inner_.IsWow64(); }
-  std::u16string SearchExecutable(std::u16string_view name) override {
-    return inner_.SearchExecutable(name);
-  }
-  std::u16string ErrorText(ErrorCode code) override { return inner_.ErrorText(code); }
 
  private:
-  Platform& inner_;
   std::string captured_[2];
 };
 
@@ -715,13 +675,13 @@ std::string Encoded(const TextCodec& codec, TextEncoding encoding,
   return std::string(codec.ByteOrderMark(encoding)) + codec.Encode(encoding, JoinLines(lines));
 }
 
-class RealDirectory : public testing::TestWithParam<TextEncoding> {
+class RealDirectory : public ::testing::TestWithParam<TextEncoding> {
  protected:
   void SetUp() override {
     platform_ = MakeSystemPlatform(0, nullptr);
     // Named after the test, since the tests may run side by side.
     static int counter = 0;
-    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     std::ostringstream name;
     name << "addkvqs-reference-"
          << std::hash<std::string>()(std::string(test->test_suite_name()) + test->name()) % 1000000
@@ -857,9 +817,9 @@ TEST_P(RealDirectory, AFileNameWithAnInvalidPathCharacterFailsInBothFilters) {
 }
 
 INSTANTIATE_TEST_SUITE_P(HistoryEncodings, RealDirectory,
-                         testing::Values(TextEncoding::kUtf8, TextEncoding::kUtf16LE,
-                                         TextEncoding::kAnsi),
-                         [](const testing::TestParamInfo<TextEncoding>& info) {
+                         ::testing::Values(TextEncoding::kUtf8, TextEncoding::kUtf16LE,
+                                           TextEncoding::kAnsi),
+                         [](const ::testing::TestParamInfo<TextEncoding>& info) {
                            switch (info.param) {
                              case TextEncoding::kUtf8:
                                return "Utf8";
@@ -879,7 +839,7 @@ struct WindowsCase {
   std::u16string target;
 };
 
-class WindowsStyle : public testing::TestWithParam<WindowsCase> {
+class WindowsStyle : public ::testing::TestWithParam<WindowsCase> {
  protected:
   static constexpr std::u16string_view kDirectory = u"C:\\Data\\Kvr";
   Where where_{std::u16string(kDirectory), u'\\', 3, true};
@@ -945,10 +905,10 @@ TEST_P(WindowsStyle, AFileNameWithAnInvalidPathCharacterFailsInBothFilters) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, WindowsStyle,
-                         testing::Values(WindowsCase{"AsWritten", u"C:\\Data\\Kvr"},
-                                         WindowsCase{"TrailingSeparator", u"C:\\Data\\Kvr\\"},
-                                         WindowsCase{"OtherLetterCase", u"c:\\data\\KVR"}),
-                         [](const testing::TestParamInfo<WindowsCase>& info) {
+                         ::testing::Values(WindowsCase{"AsWritten", u"C:\\Data\\Kvr"},
+                                           WindowsCase{"TrailingSeparator", u"C:\\Data\\Kvr\\"},
+                                           WindowsCase{"OtherLetterCase", u"c:\\data\\KVR"}),
+                         [](const ::testing::TestParamInfo<WindowsCase>& info) {
                            return std::string(info.param.what);
                          });
 

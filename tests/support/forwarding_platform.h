@@ -1,0 +1,65 @@
+// A platform that hands every call to another one; tests and benchmarks
+// derive from it to change a few calls of the system's platform.
+#pragma once
+
+#include <memory>
+
+#include "platform/platform.h"
+
+namespace addkvqs::testing {
+
+class ForwardingPlatform : public Platform {
+ public:
+  explicit ForwardingPlatform(Platform& inner) : inner_(inner) {}
+
+  const PathStyle& Style() const override { return inner_.Style(); }
+  CommandLineArguments Arguments() override { return inner_.Arguments(); }
+  std::u16string CurrentDirectory() override { return inner_.CurrentDirectory(); }
+  bool ChangeDirectory(std::u16string_view path) override { return inner_.ChangeDirectory(path); }
+  FullPathResult ExpandFullPath(std::u16string_view path) override {
+    return inner_.ExpandFullPath(path);
+  }
+  bool DirectoryExists(std::u16string_view path) override { return inner_.DirectoryExists(path); }
+  std::unique_ptr<DirectoryListing> FindFiles(std::u16string_view pattern) override {
+    return inner_.FindFiles(pattern);
+  }
+  void LowerCase(std::u16string& text) override { inner_.LowerCase(text); }
+  std::unique_ptr<File> OpenExisting(std::u16string_view path) override {
+    return inner_.OpenExisting(path);
+  }
+  std::unique_ptr<File> CreateAlways(std::u16string_view path) override {
+    return inner_.CreateAlways(path);
+  }
+  void ReplaceWithBackup(std::u16string_view replaced, std::u16string_view replacement,
+                         std::u16string_view backup) override {
+    inner_.ReplaceWithBackup(replaced, replacement, backup);
+  }
+  std::uint32_t AnsiCodePage() override { return inner_.AnsiCodePage(); }
+  bool IsCodePageUsable(std::uint32_t code_page) override {
+    return inner_.IsCodePageUsable(code_page);
+  }
+  std::optional<std::u16string> DecodeText(std::uint32_t code_page, std::string_view bytes,
+                                           bool strict) override {
+    return inner_.DecodeText(code_page, bytes, strict);
+  }
+  std::string EncodeText(std::uint32_t code_page, std::u16string_view text) override {
+    return inner_.EncodeText(code_page, text);
+  }
+  StreamKind QueryStream(StdStream stream) override { return inner_.QueryStream(stream); }
+  std::uint32_t ConsoleOutputCodePage() override { return inner_.ConsoleOutputCodePage(); }
+  std::uint32_t RedirectedOutputCodePage() override { return inner_.RedirectedOutputCodePage(); }
+  void WriteStream(StdStream stream, std::string_view bytes) override {
+    inner_.WriteStream(stream, bytes);
+  }
+  bool IsAccessDenied(ErrorCode code) const override { return inner_.IsAccessDenied(code); }
+  bool IsWow64() override { return inner_.IsWow64(); }
+  std::u16string SearchExecutable(std::u16string_view name) override {
+    return inner_.SearchExecutable(name);
+  }
+  std::u16string ErrorText(ErrorCode code) override { return inner_.ErrorText(code); }
+
+ protected:
+  Platform& inner_;
+};
+
+}  // namespace addkvqs::testing
