@@ -37,6 +37,7 @@
 #include "platform/platform.h"
 #include "platform/system_platform.h"
 #include "tests/support/forwarding_platform.h"
+#include "tests/support/raised.h"
 
 namespace addkvqs {
 namespace {
@@ -334,7 +335,7 @@ ScanOutcome RunScan(Platform& system, const History& history, std::u16string_vie
     Filter filter(run, history);
     outcome.kept = ListMatchingFiles(platform, directory, u"*.kvq", std::ref(filter));
   } catch (const Exception& error) {
-    outcome.error = std::u16string(error.ClassName()) + u": " + error.Message();
+    outcome.error = testing::ErrorLineOf(error);
   }
   console.FlushAtExit();
   platform.ChangeDirectory(saved);

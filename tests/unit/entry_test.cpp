@@ -7,6 +7,7 @@
 #include "app/host_lookup.h"
 #include "common/errors.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/raised.h"
 #include "tests/support/show.h"
 
 namespace addkvqs {
@@ -157,8 +158,7 @@ TEST(FindHostExecutable, EveryFailureBecomesCouldNotFindWithTheOriginalInside) {
       EXPECT_EQ(std::u16string(error.ClassName()), u"Exception");
       EXPECT_EQ(error.Message(), c.message);
       const Exception* inner = error.Inner();
-      EXPECT_EQ(inner ? std::u16string(inner->ClassName()) + u": " + inner->Message() : u"",
-                c.inner);
+      EXPECT_EQ(inner ? testing::ErrorLineOf(*inner) : u"", c.inner);
     }
   }
 }

@@ -4,6 +4,7 @@
 
 #include "common/errors.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/raised.h"
 #include "tests/support/show.h"
 
 namespace addkvqs {
@@ -13,6 +14,7 @@ using namespace std::string_literals;
 using testing::FakePlatform;
 using testing::FileWrite;
 using testing::kWriteAll;
+using testing::Raised;
 using testing::Show;
 using testing::ShowBytes;
 using Lines = std::vector<std::u16string>;
@@ -44,17 +46,6 @@ class HistoryFileTest : public ::testing::Test {
   const std::u16string kTemporary = u"C:\\data\\KVR.~ST";
   FakePlatform platform_;
 };
-
-// Runs `action` and answers the class name and message it raised, or "none".
-template <typename Action>
-std::u16string Raised(Action action) {
-  try {
-    action();
-  } catch (const Exception& error) {
-    return std::u16string(error.ClassName()) + u": " + error.Message();
-  }
-  return u"none";
-}
 
 struct LoadCase {
   std::string bytes;

@@ -5,6 +5,7 @@
 #include "common/errors.h"
 #include "common/utf.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/raised.h"
 #include "tests/support/show.h"
 
 namespace addkvqs {
@@ -42,12 +43,7 @@ struct World {
 
   // Runs the merge and answers the error line it would end with, or "none".
   std::u16string Merge(std::u16string_view target) {
-    try {
-      AddKVQsToKVRHST(run, target);
-    } catch (const Exception& error) {
-      return std::u16string(error.ClassName()) + u": " + error.Message();
-    }
-    return u"none";
+    return testing::Raised([&] { AddKVQsToKVRHST(run, target); });
   }
 
   std::string Output() const { return platform.Written(StdStream::kOutput); }

@@ -6,24 +6,16 @@
 
 #include "common/errors.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/raised.h"
 #include "tests/support/show.h"
 
 namespace addkvqs {
 namespace {
 
 using testing::FakePlatform;
+using testing::Raised;
 using testing::Show;
 using Paths = std::vector<std::u16string>;
-
-template <typename Action>
-std::u16string Raised(Action action) {
-  try {
-    action();
-  } catch (const Exception& error) {
-    return std::u16string(error.ClassName()) + u": " + error.Message();
-  }
-  return u"none";
-}
 
 const EntryFilter kKeepAll = [](std::u16string_view, const DirectoryEntry&) { return false; };
 
