@@ -65,15 +65,13 @@ void ConsoleStream::PutBytes(std::string_view bytes) {
 
 void ConsoleStream::WriteBuffer() {
   if (buffer_.empty()) return;
-  // The bytes of a buffer whose write failed are lost either way.
-  std::string pending;
-  pending.swap(buffer_);
-  buffer_.reserve(kBufferSize);
   try {
-    platform_.WriteStream(stream_, pending);
+    platform_.WriteStream(stream_, buffer_);
   } catch (const EOSError& error) {
     if (failure_ == 0) failure_ = error.Code() == 0 ? kStreamNotOpenCode : error.Code();
   }
+  // The bytes of a buffer whose write failed are lost either way.
+  buffer_.clear();
 }
 
 }  // namespace addkvqs

@@ -18,8 +18,8 @@ class EarliestLine {
 };
 
 // The first index at which two lists of lines differ, as a line number.
-template <typename Line>
-std::size_t FirstDifferentLine(const std::vector<Line>& a, const std::vector<Line>& b) {
+std::size_t FirstDifferentLine(const std::vector<std::u16string>& a,
+                               const std::vector<std::u16string>& b) {
   const std::size_t common = a.size() < b.size() ? a.size() : b.size();
   for (std::size_t i = 0; i < common; ++i) {
     if (a[i] != b[i]) return i + 1;
@@ -55,15 +55,14 @@ void OfferCodePageLosses(const SaveCheckInput& input, EarliestLine& earliest) {
   }
 
   if (input.codec.EveryAnsiByteRoundTrips()) return;
-  const std::optional<std::u16string> loaded =
-      input.codec.Decode(TextEncoding::kAnsi, input.loaded_text_bytes);
-  if (!loaded || input.codec.Encode(TextEncoding::kAnsi, *loaded) == input.loaded_text_bytes) {
-    return;
-  }
+  const auto round_trips = [&](std::string_view bytes) {
+    const std::optional<std::u16string> text = input.codec.Decode(TextEncoding::kAnsi, bytes);
+    return text && input.codec.Encode(TextEncoding::kAnsi, *text) == bytes;
+  };
+  if (round_trips(input.loaded_text_bytes)) return;
   const auto byte_lines = CutByteLines(input.loaded_text_bytes).lines;
   for (std::size_t i = 0; i < byte_lines.size(); ++i) {
-    const auto line = input.codec.Decode(TextEncoding::kAnsi, byte_lines[i]);
-    if (!line || input.codec.Encode(TextEncoding::kAnsi, *line) != byte_lines[i]) {
+    if (!round_trips(byte_lines[i])) {
       earliest.Offer(i + 1);
       return;
     }
