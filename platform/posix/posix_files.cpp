@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/posix/descriptor_io.h"
 #include "platform/posix/native_names.h"
 #include "platform/posix/posix_platform.h"
 #include "platform/posix/system_calls.h"
@@ -33,17 +34,7 @@ class PosixFile : public File {
   }
 
   // Reads until `count` bytes came or the file ended.
-  std::size_t Read(char* into, std::size_t count) override {
-    std::size_t done = 0;
-    while (done < count) {
-      const ssize_t got = Calls().read(fd_, into + done, count - done);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) ThrowLastErrno();
-      if (got == 0) break;
-      done += static_cast<std::size_t>(got);
-    }
-    return done;
-  }
+  std::size_t Read(char* into, std::size_t count) override { return ReadFully(fd_, into, count); }
 
   std::size_t Write(const char* from, std::size_t count) override {
     for (;;) {
@@ -85,17 +76,8 @@ bool HasNoHardLinks(int error) {
 // Copies what is left to read of `source` into `copy`, and flushes the copy.
 void CopyInto(int source, int copy) {
   char buffer[65536];
-  for (;;) {
-    const ssize_t got = Calls().read(source, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) ThrowLastErrno();
-    if (got == 0) break;
-    for (ssize_t done = 0; done < got;) {
-      const ssize_t written = Calls().write(copy, buffer + done, static_cast<size_t>(got - done));
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) ThrowErrno(written < 0 ? errno : EIO);
-      done += written;
-    }
+  while (const std::size_t got = ReadFully(source, buffer, sizeof buffer)) {
+    WriteFully(copy, std::string_view(buffer, got));
   }
   if (Calls().fsync(copy) != 0) ThrowLastErrno();
 }

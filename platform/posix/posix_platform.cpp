@@ -13,6 +13,7 @@
 #include "common/text.h"
 #include "platform/posix/ansi_code_page.h"
 #include "platform/posix/code_page_converter.h"
+#include "platform/posix/descriptor_io.h"
 #include "platform/posix/full_path.h"
 #include "platform/posix/native_names.h"
 #include "platform/system_platform.h"
@@ -138,14 +139,7 @@ StreamKind PosixPlatform::QueryStream(StdStream stream) {
 }
 
 void PosixPlatform::WriteStream(StdStream stream, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = Calls().write(DescriptorOf(stream), bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      ThrowErrno(written < 0 ? errno : EIO);
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
+  WriteFully(DescriptorOf(stream), bytes);
 }
 
 bool PosixPlatform::IsWow64() {
