@@ -25,7 +25,8 @@ set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
 
 # ctest runs target executables through scripts/lib/wine.sh, which creates
 # the Wine prefix on first use (about 12 s) and keeps a wineserver up so that
-# each later run takes ~40 ms. The prefix is ADDKVQS_WINEPREFIX, else
+# each later run takes ~40 ms; its verb "test" runs a program again if the
+# Wine loader itself crashes. The prefix is ADDKVQS_WINEPREFIX, else
 # $WINEPREFIX at configure time, else one in the build tree.
 if(NOT DEFINED ADDKVQS_WINEPREFIX)
   if(NOT "$ENV{WINEPREFIX}" STREQUAL "")
@@ -37,4 +38,4 @@ endif()
 set(ADDKVQS_WINEPREFIX "${ADDKVQS_WINEPREFIX}" CACHE PATH "Wine prefix for running cross-built executables")
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ADDKVQS_MINGW_THREADS ADDKVQS_WINEPREFIX)
 get_filename_component(_wine_sh "${CMAKE_CURRENT_LIST_DIR}/../../scripts/lib/wine.sh" ABSOLUTE)
-set(CMAKE_CROSSCOMPILING_EMULATOR /bin/bash "${_wine_sh}" run "${ADDKVQS_WINEPREFIX}")
+set(CMAKE_CROSSCOMPILING_EMULATOR /bin/bash "${_wine_sh}" test "${ADDKVQS_WINEPREFIX}")

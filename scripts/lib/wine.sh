@@ -6,9 +6,12 @@
 #   wine_run "$tmp/wine" build-win64/addkvqs.exe args... <in >out 2>err
 #   wine_prefix_stop "$tmp/wine"
 #
-# Executed (the toolchain files use this as ctest's emulator):
+# Executed:
 #   bash scripts/lib/wine.sh run PREFIX EXE [ARGS...]
 # creates and starts PREFIX when needed, under a lock, then runs EXE.
+#   bash scripts/lib/wine.sh test PREFIX EXE [ARGS...]
+# does the same for a test program that may run twice (the toolchain files
+# use it as ctest's emulator): see wine_run_test.
 #
 # A prefix is a 64-bit (WoW64) one that runs 64-bit and 32-bit programs. It
 # takes about 1.3 GB, since Debian's Wine copies its DLLs into it: share one
@@ -85,6 +88,25 @@ wine_run() {
   _wine_env "$prefix" "$loader" "$exe" "$@"
 }
 
+# wine_run_test DIR EXE [ARGS...]: wine_run, again (up to three runs in
+# all) while the Wine loader itself is killed by SIGSEGV. A fault in the
+# Windows program never shows as that: Wine turns it into an exception and
+# the program's exit code. The 32-bit loader does crash on its own, though,
+# in about one run in seventy under load, when a thread is still starting as
+# the process exits; GoogleTest's Windows build starts such a thread in every
+# run (it watches the main thread). The output of a crashed run stays,
+# followed by a line that says what happened; only its exit code is dropped.
+wine_run_test() {
+  local status attempt
+  for attempt in 1 2 3; do
+    status=0
+    wine_run "$@" || status=$?
+    ((status == 128 + 11 && attempt < 3)) || break
+    echo "wine.sh: the Wine loader crashed (SIGSEGV) running $2; running it again" >&2
+  done
+  return "$status"
+}
+
 # wine_prefix_stop DIR: kills the prefix's wineserver and the programs still
 # running in it, and waits until it is gone. Harmless if none is running.
 # Call it before deleting DIR: a server whose prefix is gone can only be
@@ -98,16 +120,19 @@ wine_prefix_stop() {
 
 if [[ ${BASH_SOURCE[0]} == "$0" ]]; then
   set -euo pipefail
-  if [[ $# -lt 3 || $1 != run ]]; then
-    echo "usage: $0 run PREFIX EXE [ARGS...]" >&2
+  if [[ $# -lt 3 || ($1 != run && $1 != test) ]]; then
+    echo "usage: $0 run|test PREFIX EXE [ARGS...]" >&2
     exit 64
   fi
-  prefix=$2
+  verb=$1 prefix=$2
   shift 2
   mkdir -p "$prefix"
   {
     flock 9
     wine_prefix_create "$prefix" 9>&-  # the server must not inherit the lock
   } 9>"$prefix.lock"
-  wine_run "$prefix" "$@"
+  case $verb in
+    run) wine_run "$prefix" "$@" ;;
+    test) wine_run_test "$prefix" "$@" ;;
+  esac
 fi
