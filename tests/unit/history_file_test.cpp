@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/errors.h"
+#include "common/text.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/raised.h"
 #include "tests/support/show.h"
@@ -445,6 +446,40 @@ TEST_F(HistoryFileTest, ASaveThatWouldNotWriteBackEveryLineIsRefusedNamingTheFir
     platform_.ansi_code_page = c.ansi_code_page;
     const auto history = Loaded(c.loaded);
     for (const std::u16string& line : c.appended) history->Append(line);
+    EXPECT_EQ(Raised([&] { history->EncodeWithoutLoss(kPath); }), c.raised);
+  }
+}
+
+TEST_F(HistoryFileTest, ALargeAnsiHistoryIsCheckedToItsLastLine) {
+  // Some 3 MiB of lines, so that the check goes through several pieces.
+  constexpr int kLines = 250000;
+  const auto numbered = [](int from, int to) {
+    std::string text;
+    for (int i = from; i <= to; ++i) text += "zf=@C:\\data\\" + std::to_string(i) + ".kvq\r\n";
+    return text;
+  };
+  const auto lossy = [](int line) {
+    return u"EEncodingError: Cannot save file \"C:\\data\\KVR.HST\": line " + DecimalText(line) +
+           u" cannot be written back unchanged in the file's encoding";
+  };
+  struct Case {
+    const char* what;
+    std::string loaded;
+    std::u16string appended;
+    std::u16string raised;
+  };
+  const Case cases[] = {
+      {"every line writes back", numbered(1, kLines), u"zf=@\u00E9.kvq", u"none"},
+      {"a loaded byte without a mapping far in",
+       numbered(1, 180000) + "\x81\r\n" + numbered(180002, kLines), u"zf=@a.kvq", lossy(180001)},
+      {"an appended name outside the code page", numbered(1, kLines), u"zf=@\u03B1.kvq",
+       lossy(kLines + 1)},
+  };
+  platform_.ansi_code_page = testing::kFakeAnsiCodePage;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto history = Loaded(c.loaded);
+    history->Append(c.appended);
     EXPECT_EQ(Raised([&] { history->EncodeWithoutLoss(kPath); }), c.raised);
   }
 }
