@@ -15,7 +15,8 @@ It prints a table (N, H, tool median, floor median, ratio, peak resident
 memory), checks the targets and draws the scaling as an SVG with gnuplot.
 The table also shows a second floor that writes the run's console bytes as
 well, 128 bytes a write, as the tool's console rules fix for a file or a
-pipe (with dd, which also reads as often, so it errs on the generous side).
+pipe (with dd, reading a mebibyte at a time, so that its writes are what
+it adds).
 The difference between the two floors is what those rules alone cost; no
 change elsewhere in the tool can take it away.
 --smoke runs the same at a tiny size into a scratch folder, without the
@@ -39,7 +40,7 @@ BENCH_DIR = os.path.dirname(os.path.abspath(__file__))
 MIB = 1024 * 1024
 GNU_TIME = "/usr/bin/time"
 FLOOR_SCRIPT = 'cat "$1" >/dev/null; ls -f "$2" >/dev/null; cat "$1" "$3" >"$4"'
-CONSOLE_SCRIPT = FLOOR_SCRIPT + '; dd if="$5" of="$6" bs=128 status=none'
+CONSOLE_SCRIPT = FLOOR_SCRIPT + '; dd if="$5" of="$6" ibs=1M obs=128 status=none'
 
 # The targets, checked on the UTF-8 rows.
 TARGET_ENCODING = "utf8-bom"
