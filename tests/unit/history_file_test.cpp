@@ -451,8 +451,8 @@ TEST_F(HistoryFileTest, ASaveThatWouldNotWriteBackEveryLineIsRefusedNamingTheFir
 }
 
 TEST_F(HistoryFileTest, ALargeAnsiHistoryIsCheckedToItsLastLine) {
-  // Some 3 MiB of lines, so that the check goes through several pieces.
-  constexpr int kLines = 250000;
+  // Nearly 3 MiB of lines, so that the check goes through three pieces.
+  constexpr int kLines = 120000;
   const auto numbered = [](int from, int to) {
     std::string text;
     for (int i = from; i <= to; ++i) text += "zf=@C:\\data\\" + std::to_string(i) + ".kvq\r\n";
@@ -471,7 +471,7 @@ TEST_F(HistoryFileTest, ALargeAnsiHistoryIsCheckedToItsLastLine) {
   const Case cases[] = {
       {"every line writes back", numbered(1, kLines), u"zf=@\u00E9.kvq", u"none"},
       {"a loaded byte without a mapping far in",
-       numbered(1, 180000) + "\x81\r\n" + numbered(180002, kLines), u"zf=@a.kvq", lossy(180001)},
+       numbered(1, 90000) + "\x81\r\n" + numbered(90002, kLines), u"zf=@a.kvq", lossy(90001)},
       {"an appended name outside the code page", numbered(1, kLines), u"zf=@\u03B1.kvq",
        lossy(kLines + 1)},
   };
