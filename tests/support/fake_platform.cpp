@@ -42,12 +42,17 @@ std::vector<std::u16string> Components(std::u16string_view rest) {
   return components;
 }
 
-// The stand-in ANSI table.
+// The stand-in ANSI table: 80 is the euro sign, 81 has no mapping, and 8D
+// reads as the same character as E9, as a best-fit byte does, so that it
+// writes back as E9.
 std::u16string DecodeFakeAnsi(std::string_view bytes) {
   std::u16string text;
   for (char c : bytes) {
     const auto b = static_cast<unsigned char>(c);
-    text += b == 0x80 ? u'\x20AC' : b == 0x81 ? u'\xFFFD' : static_cast<char16_t>(b);
+    text += b == 0x80   ? u'\x20AC'
+            : b == 0x81 ? u'\xFFFD'
+            : b == 0x8D ? u'\x00E9'
+                        : static_cast<char16_t>(b);
   }
   return text;
 }
@@ -55,7 +60,7 @@ std::u16string DecodeFakeAnsi(std::string_view bytes) {
 std::string EncodeFakeAnsi(std::u16string_view text) {
   std::string bytes;
   for (char16_t c : text) {
-    if (c < 0x80 || (c >= 0x82 && c <= 0xFF)) {
+    if (c < 0x80 || (c >= 0x82 && c <= 0xFF && c != 0x8D)) {
       bytes += static_cast<char>(c);
     } else if (c == 0x20AC) {
       bytes += '\x80';
