@@ -368,6 +368,12 @@ TEST_F(HistoryFileTest, AFileThatCannotBeCreatedIsAnFCreateErrorWithTheFullPath)
   }
 }
 
+// What a save raises for a line it cannot write back unchanged.
+std::u16string LossyLineError(int line) {
+  return u"EEncodingError: Cannot save file \"C:\\data\\KVR.HST\": line " + DecimalText(line) +
+         u" cannot be written back unchanged in the file's encoding";
+}
+
 struct LossCase {
   const char* what;
   std::uint32_t ansi_code_page;
@@ -381,11 +387,6 @@ TEST_F(HistoryFileTest, ASaveThatWouldNotWriteBackEveryLineIsRefusedNamingTheFir
   const std::u16string nul_tail =
       u" holds a NUL character, and saving would drop everything "
       u"from it on";
-  const auto lossy = [](int line) {
-    return u"EEncodingError: Cannot save file \"C:\\data\\KVR.HST\": line " +
-           std::u16string(1, static_cast<char16_t>(u'0' + line)) +
-           u" cannot be written back unchanged in the file's encoding";
-  };
   const std::uint32_t ansi = testing::kFakeAnsiCodePage;
   const LossCase cases[] = {
       // Text cut at a NUL.
@@ -403,33 +404,45 @@ TEST_F(HistoryFileTest, ASaveThatWouldNotWriteBackEveryLineIsRefusedNamingTheFir
        "\xEF\xBB\xBF"
        "a\r\n",
        {u"zf=@b.kvq", u"zf=@\xDC80.kvq"},
-       lossy(3)},
+       LossyLineError(3)},
       {"UTF-16, appended lone surrogate",
        ansi,
        "\xFF\xFE"
        "a\0"s,
        {u"zf=@\xD800.kvq"},
-       lossy(2)},
+       LossyLineError(2)},
       {"UTF-16 writes back a loaded lone surrogate",
        ansi,
        "\xFF\xFE\x00\xD8"s,
        {u"zf=@a.kvq"},
        u"none"},
       // What the ANSI code page cannot hold.
-      {"ANSI, appended name outside the code page", ansi, "a\r\n", {u"zf=@\u03B1.kvq"}, lossy(2)},
-      {"ANSI, loaded byte without a mapping", ansi, "a\r\n\x81\r\nc", {u"zf=@a.kvq"}, lossy(2)},
+      {"ANSI, appended name outside the code page",
+       ansi,
+       "a\r\n",
+       {u"zf=@\u03B1.kvq"},
+       LossyLineError(2)},
+      {"ANSI, loaded byte without a mapping",
+       ansi,
+       "a\r\n\x81\r\nc",
+       {u"zf=@a.kvq"},
+       LossyLineError(2)},
       {"ANSI 65001, loaded bytes not UTF-8",
        kCodePageUtf8,
        "ok\r\n\xFF\r\n",
        {u"zf=@a.kvq"},
-       lossy(2)},
-      {"ANSI, the first of two", ansi, "a\r\nb\x81\r\nc", {u"zf=@\u03B1.kvq"}, lossy(2)},
+       LossyLineError(2)},
+      {"ANSI, the first of two", ansi, "a\r\nb\x81\r\nc", {u"zf=@\u03B1.kvq"}, LossyLineError(2)},
       {"ANSI, a loaded byte that writes back as another",
        ansi,
        "a\r\n\x8D\r\nc",
        {u"zf=@a.kvq"},
-       lossy(2)},
-      {"ANSI, a lossy line before the NUL", ansi, "a\r\n\x81\r\nc\0d"s, {u"zf=@a.kvq"}, lossy(2)},
+       LossyLineError(2)},
+      {"ANSI, a lossy line before the NUL",
+       ansi,
+       "a\r\n\x81\r\nc\0d"s,
+       {u"zf=@a.kvq"},
+       LossyLineError(2)},
       {"ANSI, the NUL before a lossy line",
        ansi,
        "a\0\x81"s,
@@ -463,10 +476,6 @@ TEST_F(HistoryFileTest, ALargeAnsiHistoryIsCheckedToItsLastLine) {
     for (int i = from; i <= to; ++i) text += "zf=@C:\\data\\" + std::to_string(i) + ".kvq\r\n";
     return text;
   };
-  const auto lossy = [](int line) {
-    return u"EEncodingError: Cannot save file \"C:\\data\\KVR.HST\": line " + DecimalText(line) +
-           u" cannot be written back unchanged in the file's encoding";
-  };
   struct Case {
     const char* what;
     std::string loaded;
@@ -476,11 +485,13 @@ TEST_F(HistoryFileTest, ALargeAnsiHistoryIsCheckedToItsLastLine) {
   const Case cases[] = {
       {"every line writes back", numbered(1, kLines), u"zf=@\u00E9.kvq", u"none"},
       {"a loaded byte without a mapping far in",
-       numbered(1, 90000) + "\x81\r\n" + numbered(90002, kLines), u"zf=@a.kvq", lossy(90001)},
+       numbered(1, 90000) + "\x81\r\n" + numbered(90002, kLines), u"zf=@a.kvq",
+       LossyLineError(90001)},
       {"a loaded byte that writes back as another far in",
-       numbered(1, 90000) + "\x8D\r\n" + numbered(90002, kLines), u"zf=@a.kvq", lossy(90001)},
+       numbered(1, 90000) + "\x8D\r\n" + numbered(90002, kLines), u"zf=@a.kvq",
+       LossyLineError(90001)},
       {"an appended name outside the code page", numbered(1, kLines), u"zf=@\u03B1.kvq",
-       lossy(kLines + 1)},
+       LossyLineError(kLines + 1)},
   };
   platform_.ansi_code_page = testing::kFakeAnsiCodePage;
   for (const Case& c : cases) {
