@@ -122,6 +122,11 @@ std::optional<std::u16string> DecodeUtf8Strict(std::string_view bytes) {
 
 std::u16string DecodeUtf8Lenient(std::string_view bytes, InvalidUtf8 policy) {
   std::u16string text;
+  DecodeUtf8LenientInto(bytes, policy, text);
+  return text;
+}
+
+void DecodeUtf8LenientInto(std::string_view bytes, InvalidUtf8 policy, std::u16string& text) {
   DecodeUtf8Into(bytes, text, [&](std::string_view run, char16_t* out) {
     if (policy == InvalidUtf8::kReplace) {
       *out++ = kReplacementCharacter;
@@ -130,7 +135,6 @@ std::u16string DecodeUtf8Lenient(std::string_view bytes, InvalidUtf8 policy) {
     }
     return out;
   });
-  return text;
 }
 
 std::string EncodeUtf8(std::u16string_view text, LoneSurrogate policy) {

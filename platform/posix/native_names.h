@@ -16,6 +16,11 @@ inline std::u16string FromNative(std::string_view bytes) {
   return DecodeUtf8Lenient(bytes, InvalidUtf8::kEscape);
 }
 
+// The same into `text`, reusing its room.
+inline void FromNativeInto(std::string_view bytes, std::u16string& text) {
+  DecodeUtf8LenientInto(bytes, InvalidUtf8::kEscape, text);
+}
+
 inline std::string ToNative(std::u16string_view text) {
   return EncodeUtf8(text, LoneSurrogate::kUnescape);
 }

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
+
 #include "platform/posix/native_names.h"
 #include "platform/posix/posix_platform.h"
 #include "platform/posix/system_calls.h"
@@ -11,22 +13,38 @@
 namespace addkvqs::posix {
 namespace {
 
+// Reads the directory in large batches: one system call brings a few
+// thousand entries, where the C library's own buffer brings a few hundred.
 class PosixListing : public DirectoryListing {
  public:
-  explicit PosixListing(DIR* directory) : directory_(directory) {}
+  explicit PosixListing(DIR* directory)
+      : directory_(directory), batch_(std::make_unique<char[]>(kBatchSize)) {}
   ~PosixListing() override { closedir(directory_); }
 
   bool Next(DirectoryEntry& entry) override {
-    const dirent* found = Calls().readdir(directory_);
-    if (found == nullptr) return false;
-    entry.name = FromNative(found->d_name);
+    if (next_ == end_ && !ReadBatch()) return false;
+    const auto* found = reinterpret_cast<const dirent64*>(batch_.get() + next_);
+    next_ += found->d_reclen;
+    FromNativeInto(found->d_name, entry.name);
     entry.is_directory = IsDirectory(*found);
     return true;
   }
 
  private:
+  static constexpr std::size_t kBatchSize = 256 * 1024;
+
+  // False at the end of the directory and when the read failed: either
+  // ends the listing.
+  bool ReadBatch() {
+    const ssize_t got = Calls().getdents64(dirfd(directory_), batch_.get(), kBatchSize);
+    if (got <= 0) return false;
+    next_ = 0;
+    end_ = static_cast<std::size_t>(got);
+    return true;
+  }
+
   // A link to a directory counts as one.
-  bool IsDirectory(const dirent& found) const {
+  bool IsDirectory(const dirent64& found) const {
     if (found.d_type == DT_DIR) return true;
     if (found.d_type != DT_LNK && found.d_type != DT_UNKNOWN) return false;
     struct stat status;
@@ -34,6 +52,9 @@ class PosixListing : public DirectoryListing {
   }
 
   DIR* directory_;
+  std::unique_ptr<char[]> batch_;
+  std::size_t next_ = 0;
+  std::size_t end_ = 0;
 };
 
 // The errors for which a path counts as absent; any other, access denied

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace addkvqs::posix {
@@ -19,7 +20,9 @@ const SystemCalls kRealCalls{
     ::rename,
     ::unlink,
     ::opendir,
-    ::readdir,
+    [](int descriptor, void* into, size_t size) {
+      return static_cast<ssize_t>(::syscall(SYS_getdents64, descriptor, into, size));
+    },
 };
 
 SystemCalls calls_in_force = kRealCalls;

@@ -23,7 +23,9 @@ struct SystemCalls {
   int (*rename)(const char* from, const char* to);
   int (*unlink)(const char* path);
   DIR* (*opendir)(const char* path);
-  dirent* (*readdir)(DIR* directory);
+  // Reads as many directory entries of the descriptor as fit into `into`;
+  // 0 at the end of the directory.
+  ssize_t (*getdents64)(int descriptor, void* into, size_t size);
 };
 
 // The table in force; the real calls unless a test replaced them.

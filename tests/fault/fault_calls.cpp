@@ -125,9 +125,9 @@ const posix::SystemCalls kCountingCalls{
       return Intercept<DIR*>(CallKind::kOpendir, nullptr,
                              [&] { return RealCalls().opendir(path); });
     },
-    [](DIR* directory) {
-      return Intercept<dirent*>(CallKind::kReaddir, nullptr,
-                                [&] { return RealCalls().readdir(directory); });
+    [](int descriptor, void* into, size_t size) {
+      return Intercept<ssize_t>(CallKind::kReaddir, -1,
+                                [&] { return RealCalls().getdents64(descriptor, into, size); });
     },
 };
 
