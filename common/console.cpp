@@ -4,6 +4,15 @@
 #include "common/text.h"
 
 namespace addkvqs {
+namespace {
+
+bool IsAscii(std::u16string_view text) {
+  char16_t any = 0;
+  for (const char16_t c : text) any |= c;
+  return any < 0x80;
+}
+
+}  // namespace
 
 void ConsoleStream::OpenOnFirstUse() {
   if (opened_) return;
@@ -14,13 +23,30 @@ void ConsoleStream::OpenOnFirstUse() {
   } else if (kind_ == StreamKind::kOther) {
     code_page_ = platform_.RedirectedOutputCodePage();
   }
-  buffer_.reserve(kBufferSize);
+  keeps_ascii_ = kind_ != StreamKind::kMissing && CodePageKeepsAscii();
+}
+
+bool ConsoleStream::CodePageKeepsAscii() const {
+  std::u16string ascii(0x80, u'\0');
+  std::string bytes(0x80, '\0');
+  for (std::size_t c = 0; c < 0x80; ++c) {
+    ascii[c] = static_cast<char16_t>(c);
+    bytes[c] = static_cast<char>(c);
+  }
+  return platform_.EncodeText(code_page_, ascii) == bytes;
 }
 
 ConsoleStream& ConsoleStream::Put(std::u16string_view text) {
   OpenOnFirstUse();
-  // The line is converted as a whole when it ends: one conversion a line.
-  if (kind_ != StreamKind::kMissing) line_ += text;
+  if (kind_ == StreamKind::kMissing) return *this;
+  // A line is converted in one piece from its first character that is not
+  // ASCII on; where the code page keeps ASCII as it is, what comes before
+  // gives the same bytes without a conversion.
+  if (line_.empty() && keeps_ascii_ && IsAscii(text)) {
+    PutAscii(text);
+  } else {
+    line_ += text;
+  }
   return *this;
 }
 
@@ -53,25 +79,37 @@ void ConsoleStream::FlushUnreported() noexcept {
   }
 }
 
+void ConsoleStream::PutAscii(std::u16string_view text) {
+  while (!text.empty()) {
+    const std::size_t room = kBufferSize - buffered_;
+    const std::size_t take = text.size() < room ? text.size() : room;
+    for (std::size_t i = 0; i < take; ++i) buffer_[buffered_ + i] = static_cast<char>(text[i]);
+    buffered_ += take;
+    text.remove_prefix(take);
+    if (buffered_ == kBufferSize) WriteBuffer();
+  }
+}
+
 void ConsoleStream::PutBytes(std::string_view bytes) {
   while (!bytes.empty()) {
-    const std::size_t room = kBufferSize - buffer_.size();
+    const std::size_t room = kBufferSize - buffered_;
     const std::size_t take = bytes.size() < room ? bytes.size() : room;
-    buffer_.append(bytes.substr(0, take));
+    bytes.copy(buffer_ + buffered_, take);
+    buffered_ += take;
     bytes.remove_prefix(take);
-    if (buffer_.size() == kBufferSize) WriteBuffer();
+    if (buffered_ == kBufferSize) WriteBuffer();
   }
 }
 
 void ConsoleStream::WriteBuffer() {
-  if (buffer_.empty()) return;
+  if (buffered_ == 0) return;
   try {
-    platform_.WriteStream(stream_, buffer_);
+    platform_.WriteStream(stream_, std::string_view(buffer_, buffered_));
   } catch (const EOSError& error) {
     if (failure_ == 0) failure_ = error.Code() == 0 ? kStreamNotOpenCode : error.Code();
   }
   // The bytes of a buffer whose write failed are lost either way.
-  buffer_.clear();
+  buffered_ = 0;
 }
 
 }  // namespace addkvqs

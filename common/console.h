@@ -29,6 +29,10 @@ class ConsoleStream {
 
  private:
   void OpenOnFirstUse();
+  // Whether the code page writes every ASCII character as its own byte,
+  // so that ASCII text can go into the buffer without a conversion.
+  bool CodePageKeepsAscii() const;
+  void PutAscii(std::u16string_view text);
   void PutBytes(std::string_view bytes);
   void WriteBuffer();
 
@@ -37,8 +41,12 @@ class ConsoleStream {
   bool opened_ = false;
   StreamKind kind_ = StreamKind::kMissing;
   std::uint32_t code_page_ = 0;
-  std::u16string line_;  // the pieces of the line being put together
-  std::string buffer_;
+  bool keeps_ascii_ = false;
+  // The rest of the line from its first piece that is not plain ASCII on:
+  // it is converted as a whole when the line ends.
+  std::u16string line_;
+  char buffer_[kBufferSize];
+  std::size_t buffered_ = 0;
   ErrorCode failure_ = 0;  // the code of the first failed write since the last line end
 };
 
