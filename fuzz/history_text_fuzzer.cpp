@@ -282,7 +282,7 @@ void CheckSaveAndReload(MemoryPlatform& platform, const History& history,
   history.WriteEncoded(kTemporaryPath, encoded);
   const std::string* saved = platform.FileBytes(kTemporaryPath);
   ADDKVQS_FUZZ_REQUIRE(saved != nullptr);
-  ADDKVQS_FUZZ_REQUIRE(*saved == std::string(encoded.mark) + encoded.text);
+  ADDKVQS_FUZZ_REQUIRE(*saved == std::string(encoded.mark) + std::string(encoded.text));
   History reloaded(platform);
   reloaded.LoadFromFile(kTemporaryPath);
   ADDKVQS_FUZZ_REQUIRE(reloaded.Lines() == history.Lines());

@@ -2,11 +2,13 @@
 // names already.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "history/history_file.h"
-#include "history/path_set.h"
+#include "history/path_index.h"
 #include "history/run_context.h"
 
 namespace addkvqs {
@@ -22,6 +24,8 @@ class AlreadyListedFilter {
 
  private:
   void IndexHistoryOnFirstUse();
+  // Whether the listed path of `key` is the lower-cased candidate.
+  bool KeyIs(std::uint32_t key, std::u16string_view candidate);
 
   RunContext& run_;
   const History& history_;
@@ -30,7 +34,19 @@ class AlreadyListedFilter {
   // lower-cased. Neither the history nor the current directory changes while
   // the scan runs, so expanding each entry once gives the same answers as
   // expanding all of them again for every file.
-  PathSet listed_paths_;
+  //
+  // A key below the number of lines is a line whose entry path expands to
+  // itself, as most do: its listed path is that path lower-cased, and is
+  // made again only when a look-up has to compare it. A key from there on
+  // is an expanded path of its own, kept in `expanded_`.
+  PathIndex index_;
+  std::size_t line_count_ = 0;
+  std::u16string expanded_;
+  std::vector<std::size_t> expanded_ends_;
+  // Room reused from one file to the next.
+  std::u16string candidate_;
+  std::u16string line_;
+  std::u16string lowered_;
 };
 
 }  // namespace addkvqs

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <stdexcept>
 
 #include "common/error_messages.h"
 #include "common/text.h"
+#include "history/history_entry.h"
 #include "history/lines.h"
 #include "history/lossless_check.h"
 
@@ -26,6 +29,25 @@ void WritePiece(File& file, std::string_view piece) {
   }
 }
 
+// The lines of a text read unit by unit, in the units' own order.
+CutSpans CutLoadedText(LineUnits units, std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
+  switch (units) {
+    case LineUnits::kUtf16LE:
+      return CutIntoSpans(text.size() / 2, [&](std::size_t i) -> std::uint32_t {
+        return byte(2 * i) | byte(2 * i + 1) << 8;
+      });
+    case LineUnits::kUtf16BE:
+      return CutIntoSpans(text.size() / 2, [&](std::size_t i) -> std::uint32_t {
+        return byte(2 * i) << 8 | byte(2 * i + 1);
+      });
+    default:
+      // UTF-8 and single-byte code pages: CR, LF and NUL are bytes of their
+      // own and stand for nothing else.
+      return CutIntoSpans(text.size(), byte);
+  }
+}
+
 }  // namespace
 
 History::History(Platform& platform) : platform_(platform), codec_(platform) {}
@@ -36,7 +58,7 @@ std::u16string History::FullPathForMessage(std::u16string_view path) const {
 }
 
 struct History::FileContent {
-  std::string bytes;
+  ByteBuffer bytes;
   FileStamp stamp;
 };
 
@@ -55,10 +77,10 @@ History::FileContent History::ReadWholeFile(std::u16string_view path) const {
     content.stamp = file->Stamp();
     const std::uint64_t size = file->SizeFromPosition();
     if (size > kLargestHistoryFile) throw FileTooLarge(FullPathForMessage(path));
-    content.bytes.resize(static_cast<std::size_t>(size));
-    std::string& bytes = content.bytes;
-    const std::size_t read = bytes.empty() ? 0 : file->Read(bytes.data(), bytes.size());
-    if (read != bytes.size()) throw FileReadShort(FullPathForMessage(path));
+    content.bytes.Resize(static_cast<std::size_t>(size));
+    ByteBuffer& bytes = content.bytes;
+    const std::size_t read = bytes.Size() == 0 ? 0 : file->Read(bytes.Data(), bytes.Size());
+    if (read != bytes.Size()) throw FileReadShort(FullPathForMessage(path));
   } catch (const EOSError& error) {
     throw CannotReadFile(FullPathForMessage(path), platform_.ErrorText(error.Code()));
   }
@@ -67,59 +89,196 @@ History::FileContent History::ReadWholeFile(std::u16string_view path) const {
 
 void History::LoadFromFile(std::u16string_view path) {
   FileContent content = ReadWholeFile(path);
-  std::string bytes = std::move(content.bytes);
   loaded_stamp_ = content.stamp;
 
+  const std::string_view bytes = content.bytes.View();
   const DetectedEncoding detected = DetectByteOrderMark(bytes);
   encoding_ = detected.encoding;
-  std::optional<std::u16string> text =
-      codec_.Decode(detected.encoding, std::string_view(bytes).substr(detected.mark_length));
-  if (!text) throw NoMappingForUnicodeCharacter();
-  CutText cut = CutLines(*text);
-  text.reset();
-  lines_ = std::move(cut.lines);
+  const std::string_view text = bytes.substr(detected.mark_length);
+  const LineUnits units = codec_.UnitsOf(detected.encoding);
+  std::u16string decoded;
+  CutSpans cut;
+  if (units == LineUnits::kWholeTextOnly) {
+    std::optional<std::u16string> whole = codec_.Decode(detected.encoding, text);
+    if (!whole) throw NoMappingForUnicodeCharacter();
+    decoded = std::move(*whole);
+    cut = CutIntoSpans(decoded.size(), [&](std::size_t i) -> std::uint32_t { return decoded[i]; });
+  } else {
+    if (!codec_.CanDecode(units, text)) throw NoMappingForUnicodeCharacter();
+    cut = CutLoadedText(units, text);
+    // A last odd byte of UTF-16 is no part of the text: the loaded bytes
+    // would not be saved as they are.
+    if (TextCodec::UnitSize(units) == 2 && text.size() % 2 != 0) {
+      cut.every_line_ends_with_crlf = false;
+    }
+  }
+
+  loaded_ = std::move(content.bytes);
+  loaded_size_ = loaded_.Size();
+  mark_length_ = detected.mark_length;
+  units_ = units;
+  decoded_ = std::move(decoded);
+  loaded_lines_ = std::move(cut.lines);
   nul_line_ = cut.nul_line;
-  loaded_line_count_ = lines_.size();
-  loaded_bytes_ = std::move(bytes);
+  loaded_in_crlf_form_ = cut.every_line_ends_with_crlf;
+  appended_.clear();
+  appended_lines_.clear();
+  whole_text_.clear();
 }
 
-EncodedHistory History::Encode() const {
-  const TextEncoding encoding = SaveEncoding();
-  return {codec_.ByteOrderMark(encoding), codec_.Encode(encoding, JoinLines(lines_))};
+std::u16string_view History::Line(std::size_t index, std::u16string& scratch) const {
+  if (index >= loaded_lines_.size()) {
+    const LineSpan span = appended_lines_[index - loaded_lines_.size()];
+    return std::u16string_view(appended_).substr(span.begin, span.length);
+  }
+  const LineSpan span = loaded_lines_[index];
+  if (units_ == LineUnits::kWholeTextOnly) {
+    return std::u16string_view(decoded_).substr(span.begin, span.length);
+  }
+  const std::size_t unit = TextCodec::UnitSize(units_);
+  codec_.DecodeLine(units_, LoadedText().substr(span.begin * unit, span.length * unit), scratch);
+  return scratch;
+}
+
+std::vector<std::u16string> History::Lines() const {
+  std::vector<std::u16string> lines;
+  lines.reserve(LineCount());
+  std::u16string scratch;
+  for (std::size_t i = 0; i < LineCount(); ++i) lines.emplace_back(Line(i, scratch));
+  return lines;
+}
+
+void History::AppendPieces(std::u16string_view first, std::u16string_view second) {
+  // Positions within the appended text are held in 32 bits.
+  const std::size_t length = first.size() + second.size();
+  if (appended_.size() + length + 2 > UINT32_MAX) {
+    throw std::length_error("the appended lines exceed 4 Gi code units");
+  }
+  appended_lines_.push_back(
+      {static_cast<std::uint32_t>(appended_.size()), static_cast<std::uint32_t>(length)});
+  appended_ += first;
+  appended_ += second;
+  appended_ += u"\r\n";
+}
+
+void History::Append(std::u16string_view line) {
+  AppendPieces(line, {});
+}
+
+void History::AppendEntry(std::u16string_view path) {
+  AppendPieces(kEntryPrefix, path);
+}
+
+void History::ReserveAppended(std::size_t line_count, std::size_t code_units) {
+  appended_lines_.reserve(appended_lines_.size() + line_count);
+  appended_.reserve(appended_.size() + code_units);
+}
+
+bool History::KeepsLoadedBytes(TextEncoding encoding) const {
+  const LineUnits units = codec_.UnitsOf(encoding);
+  if (units == LineUnits::kWholeTextOnly) return false;
+  if (!loaded_lines_.empty() && (encoding != encoding_ || units != units_)) return false;
+  // An ANSI code page that stands for a Unicode form is checked as a whole.
+  if (encoding == TextEncoding::kAnsi && units != LineUnits::kSingleByte) return false;
+  // Well-formed UTF-8 and UTF-16 write back as they were read; a single-byte
+  // code page where every byte does.
+  return units != LineUnits::kSingleByte || codec_.EveryAnsiByteRoundTrips();
+}
+
+std::size_t History::FirstLossyAppendedLine(TextEncoding encoding, std::string_view encoded) const {
+  const std::size_t first = loaded_lines_.size() + 1;
+  std::size_t lossy = 0;
+  for (std::size_t i = 0; i < appended_lines_.size(); ++i) {
+    const LineSpan span = appended_lines_[i];
+    if (HasUnpairedSurrogate(std::u16string_view(appended_).substr(span.begin, span.length))) {
+      lossy = first + i;
+      break;
+    }
+  }
+  if (encoding != TextEncoding::kAnsi) return lossy;
+  // Through a code page a character may not come back as it went in. The
+  // loaded lines come back (every byte does), so only the appended ones
+  // are looked at.
+  const std::optional<std::u16string> back = codec_.Decode(TextEncoding::kAnsi, encoded);
+  if (back.value_or(u"") == appended_) return lossy;
+  const CutText cut = CutLines(back.value_or(u""));
+  std::u16string scratch;
+  const std::size_t common = std::min(cut.lines.size(), appended_lines_.size());
+  std::size_t differs = common + 1;
+  for (std::size_t i = 0; i < common; ++i) {
+    if (cut.lines[i] != Line(loaded_lines_.size() + i, scratch)) {
+      differs = i + 1;
+      break;
+    }
+  }
+  if (cut.lines.size() == appended_lines_.size() && differs == common + 1) return lossy;
+  const std::size_t line = loaded_lines_.size() + differs;
+  return lossy == 0 ? line : std::min(lossy, line);
+}
+
+std::string_view History::PlaceSavedText(TextEncoding encoding, std::string_view appended) const {
+  if (loaded_in_crlf_form_) {
+    // The loaded text is its lines joined with CR LF: it stays as it is,
+    // and the appended lines follow it.
+    loaded_.Resize(loaded_size_ + appended.size());
+    appended.copy(loaded_.Data() + loaded_size_, appended.size());
+    return std::string_view(loaded_.Data(), loaded_.Size()).substr(mark_length_);
+  }
+  // Each loaded line's bytes, then CR LF, after the loaded bytes.
+  const std::string line_break = codec_.Encode(encoding, u"\r\n");
+  const std::size_t unit = TextCodec::UnitSize(units_);
+  std::size_t old_size = 0;
+  for (const LineSpan& span : loaded_lines_) old_size += span.length * unit + line_break.size();
+  loaded_.Resize(loaded_size_ + old_size + appended.size());
+  const std::string_view text = LoadedText();
+  char* out = loaded_.Data() + loaded_size_;
+  for (const LineSpan& span : loaded_lines_) {
+    out += text.substr(span.begin * unit, span.length * unit).copy(out, span.length * unit);
+    out += line_break.copy(out, line_break.size());
+  }
+  appended.copy(out, appended.size());
+  return std::string_view(loaded_.Data(), loaded_.Size()).substr(loaded_size_);
 }
 
 EncodedHistory History::EncodeWithoutLoss(std::u16string_view history_path) const {
   const TextEncoding encoding = SaveEncoding();
-  const std::u16string text = JoinLines(lines_);
-  EncodedHistory encoded{codec_.ByteOrderMark(encoding), codec_.Encode(encoding, text)};
-  const SaveCheckInput input{
-      codec_,
-      encoding,
-      lines_,
-      loaded_line_count_,
-      nul_line_,
-      std::string_view(loaded_bytes_).substr(DetectByteOrderMark(loaded_bytes_).mark_length),
-      text,
-      encoded.text};
-  if (const auto lossy = FindFirstLossyLine(input)) {
-    if (lossy->at_nul) throw NulCharacterInFile(FullPathForMessage(history_path), lossy->line);
-    throw LineCannotBeSaved(FullPathForMessage(history_path), lossy->line);
+  if (!KeepsLoadedBytes(encoding)) return EncodeWholeText(history_path, /*check=*/true);
+  if (nul_line_ != 0) throw NulCharacterInFile(FullPathForMessage(history_path), nul_line_);
+  // The whole text converts as its loaded part and its appended part do,
+  // which meet at a line break.
+  const std::string appended = codec_.Encode(encoding, appended_);
+  if (const std::size_t lossy = FirstLossyAppendedLine(encoding, appended)) {
+    throw LineCannotBeSaved(FullPathForMessage(history_path), lossy);
   }
-  return encoded;
+  return {codec_.ByteOrderMark(encoding), PlaceSavedText(encoding, appended)};
+}
+
+EncodedHistory History::EncodeWholeText(std::u16string_view history_path, bool check) const {
+  const TextEncoding encoding = SaveEncoding();
+  const std::vector<std::u16string> lines = Lines();
+  const std::u16string text = JoinLines(lines);
+  whole_text_ = codec_.Encode(encoding, text);
+  if (check) {
+    const SaveCheckInput input{codec_,    encoding,     lines, loaded_lines_.size(),
+                               nul_line_, LoadedText(), text,  whole_text_};
+    if (const auto lossy = FindFirstLossyLine(input)) {
+      if (lossy->at_nul) throw NulCharacterInFile(FullPathForMessage(history_path), lossy->line);
+      throw LineCannotBeSaved(FullPathForMessage(history_path), lossy->line);
+    }
+  }
+  return {codec_.ByteOrderMark(encoding), whole_text_};
 }
 
 bool History::HoldsLoadedBytes(File& file) const {
-  if (file.Stamp() != loaded_stamp_ || file.SizeFromPosition() != loaded_bytes_.size()) {
-    return false;
-  }
+  const std::string_view loaded = LoadedBytes();
+  if (file.Stamp() != loaded_stamp_ || file.SizeFromPosition() != loaded.size()) return false;
   // Compared piece by piece, so that the file is not held twice.
   constexpr std::size_t kPiece = 1 << 20;
-  std::string piece(std::min(kPiece, loaded_bytes_.size()), '\0');
-  for (std::size_t done = 0; done < loaded_bytes_.size();) {
-    const std::size_t want = std::min(piece.size(), loaded_bytes_.size() - done);
+  std::string piece(std::min(kPiece, loaded.size()), '\0');
+  for (std::size_t done = 0; done < loaded.size();) {
+    const std::size_t want = std::min(piece.size(), loaded.size() - done);
     const std::size_t got = file.Read(piece.data(), want);
-    if (got == 0 || std::string_view(piece).substr(0, got) !=
-                        std::string_view(loaded_bytes_).substr(done, got)) {
+    if (got == 0 || std::string_view(piece).substr(0, got) != loaded.substr(done, got)) {
       return false;
     }
     done += got;
@@ -140,7 +299,7 @@ void History::EnsureUnchangedSinceLoad(std::u16string_view path) const {
 }
 
 void History::SaveToFile(std::u16string_view path) const {
-  WriteEncoded(path, Encode());
+  WriteEncoded(path, EncodeWholeText(path, /*check=*/false));
 }
 
 void History::WriteEncoded(std::u16string_view path, const EncodedHistory& encoded) const {

@@ -8,17 +8,24 @@
 #include <string_view>
 #include <vector>
 
+#include "history/byte_buffer.h"
+#include "history/line_spans.h"
 #include "history/text_encoding.h"
 #include "platform/platform.h"
 
 namespace addkvqs {
 
-// The bytes a save writes: the mark, then the text.
+// The bytes a save writes: the mark, then the text. The text is held by the
+// history until its next load or save.
 struct EncodedHistory {
   std::string_view mark;
-  std::string text;
+  std::string_view text;
 };
 
+// The lines are held as spans: the loaded ones of the bytes read, in the
+// encoding's own units where each line decodes on its own as within the
+// whole text (else of the whole decoded text), the appended ones of one
+// text of their own.
 class History {
  public:
   // Raises EEncodingError "Invalid code page" when the ANSI code page cannot
@@ -44,16 +51,22 @@ class History {
   // Writes already encoded bytes to a new file.
   void WriteEncoded(std::u16string_view path, const EncodedHistory& encoded) const;
 
-  const std::vector<std::u16string>& Lines() const { return lines_; }
-  void Append(std::u16string line) { lines_.push_back(std::move(line)); }
-  void Reserve(std::size_t line_count) { lines_.reserve(line_count); }
+  std::size_t LineCount() const { return loaded_lines_.size() + appended_lines_.size(); }
+  // The line at `index`; `scratch` holds it where it has to be decoded.
+  std::u16string_view Line(std::size_t index, std::u16string& scratch) const;
+  // A copy of every line, for checks and tests.
+  std::vector<std::u16string> Lines() const;
+  void Append(std::u16string_view line);
+  // Appends the history entry naming `path`.
+  void AppendEntry(std::u16string_view path);
+  void ReserveAppended(std::size_t line_count, std::size_t code_units);
   std::optional<TextEncoding> Encoding() const { return encoding_; }
   // The bytes the last load read, mark included.
-  const std::string& LoadedBytes() const { return loaded_bytes_; }
+  std::string_view LoadedBytes() const { return std::string_view(loaded_.Data(), loaded_size_); }
 
  private:
   TextEncoding SaveEncoding() const { return encoding_.value_or(TextEncoding::kAnsi); }
-  EncodedHistory Encode() const;
+  std::string_view LoadedText() const { return LoadedBytes().substr(mark_length_); }
   std::u16string FullPathForMessage(std::u16string_view path) const;
   struct FileContent;
   // Opens the file for a load, raising EFOpenError.
@@ -62,16 +75,40 @@ class History {
   FileContent ReadWholeFile(std::u16string_view path) const;
   // Whether the open file still holds what the last load read.
   bool HoldsLoadedBytes(File& file) const;
+  void AppendPieces(std::u16string_view first, std::u16string_view second);
+
+  // Whether a save can keep the loaded lines' bytes as they are and convert
+  // only the appended lines.
+  bool KeepsLoadedBytes(TextEncoding encoding) const;
+  // The first appended line that would not read back, as a line number, or
+  // 0; `encoded` is the appended text in the save's encoding.
+  std::size_t FirstLossyAppendedLine(TextEncoding encoding, std::string_view encoded) const;
+  // The save's text placed after the loaded bytes, or in their place.
+  std::string_view PlaceSavedText(TextEncoding encoding, std::string_view appended) const;
+  // The save by one conversion of all lines joined.
+  EncodedHistory EncodeWholeText(std::u16string_view history_path, bool check) const;
 
   Platform& platform_;
   TextCodec codec_;
-  std::vector<std::u16string> lines_;
   std::optional<TextEncoding> encoding_;
-  // What the last load saw, for the checks before a save.
-  std::string loaded_bytes_;
+  // The bytes the last load read, mark included; the room after them takes
+  // the text of a save.
+  mutable ByteBuffer loaded_;
+  std::size_t loaded_size_ = 0;
+  std::size_t mark_length_ = 0;
   FileStamp loaded_stamp_;
-  std::size_t loaded_line_count_ = 0;
+  // What the loaded lines are spans of: units of the loaded text, or code
+  // units of `decoded_`, the whole text decoded.
+  LineUnits units_ = LineUnits::kUtf8;
+  std::u16string decoded_;
+  std::vector<LineSpan> loaded_lines_;
   std::size_t nul_line_ = 0;
+  bool loaded_in_crlf_form_ = true;
+  // Every appended line followed by CR LF.
+  std::u16string appended_;
+  std::vector<LineSpan> appended_lines_;
+  // The text of a save that is not placed in `loaded_`.
+  mutable std::string whole_text_;
 };
 
 }  // namespace addkvqs

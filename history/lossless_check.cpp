@@ -4,6 +4,7 @@
 
 #include "common/text.h"
 #include "history/lines.h"
+#include "history/pieces.h"
 
 namespace addkvqs {
 namespace {
@@ -43,33 +44,18 @@ void OfferUnpairedSurrogates(const SaveCheckInput& input, EarliestLine& earliest
   }
 }
 
-// Hands check the bytes in pieces of about a mebibyte, each ending after a
-// line feed, and tells whether every piece passed. A line feed is one byte
-// in every ANSI code page and never part of a longer character, so the
-// pieces decode as the whole does, while only one piece is held decoded.
-template <typename Check>
-bool EveryPiecePasses(std::string_view bytes, Check check) {
-  constexpr std::size_t kPiece = 1 << 20;
-  while (!bytes.empty()) {
-    std::size_t end = bytes.find('\n', std::min(kPiece, bytes.size()) - 1);
-    end = end == std::string_view::npos ? bytes.size() : end + 1;
-    if (!check(bytes.substr(0, end))) return false;
-    bytes.remove_prefix(end);
-  }
-  return true;
-}
-
 // Whether the encoded text decodes to the joined text, piece by piece.
 bool DecodesBackUnchanged(const SaveCheckInput& input) {
   std::u16string_view rest = input.joined_text;
-  return EveryPiecePasses(input.encoded_text,
-                          [&](std::string_view piece) {
-                            const std::optional<std::u16string> back =
-                                input.codec.Decode(TextEncoding::kAnsi, piece);
-                            if (!back || rest.substr(0, back->size()) != *back) return false;
-                            rest.remove_prefix(back->size());
-                            return true;
-                          }) &&
+  return EveryPieceEndingAfterLineFeed(input.encoded_text,
+                                       [&](std::string_view piece) {
+                                         const std::optional<std::u16string> back =
+                                             input.codec.Decode(TextEncoding::kAnsi, piece);
+                                         if (!back || rest.substr(0, back->size()) != *back)
+                                           return false;
+                                         rest.remove_prefix(back->size());
+                                         return true;
+                                       }) &&
          rest.empty();
 }
 
@@ -89,7 +75,7 @@ void OfferCodePageLosses(const SaveCheckInput& input, EarliestLine& earliest) {
     const std::optional<std::u16string> text = input.codec.Decode(TextEncoding::kAnsi, bytes);
     return text && input.codec.Encode(TextEncoding::kAnsi, *text) == bytes;
   };
-  if (EveryPiecePasses(input.loaded_text_bytes, round_trips)) return;
+  if (EveryPieceEndingAfterLineFeed(input.loaded_text_bytes, round_trips)) return;
   const auto byte_lines = CutByteLines(input.loaded_text_bytes).lines;
   for (std::size_t i = 0; i < byte_lines.size(); ++i) {
     if (!round_trips(byte_lines[i])) {

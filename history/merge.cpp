@@ -14,10 +14,12 @@ constexpr std::u16string_view kHistoryFileName = u"KVR.HST";
 constexpr std::u16string_view kKvqMask = u"*.kvq";
 
 // Takes the candidate list, so that it is gone before the save needs room.
-void AppendCandidates(RunContext& run, History& history, std::vector<std::u16string> candidates) {
-  history.Reserve(history.Lines().size() + candidates.size());
-  for (const std::u16string& candidate : candidates) {
-    history.Append(MakeHistoryEntry(candidate));
+void AppendCandidates(RunContext& run, History& history, PathList candidates) {
+  history.ReserveAppended(candidates.Size(),
+                          candidates.TextSize() + candidates.Size() * (kEntryPrefix.size() + 2));
+  for (std::size_t i = 0; i < candidates.Size(); ++i) {
+    const std::u16string_view candidate = candidates[i];
+    history.AppendEntry(candidate);
     ++run.counters.AddedCount;
     WriteFileLine(run, kAddingPrefix, FileNamePart(run.platform.Style(), candidate));
   }

@@ -48,20 +48,33 @@ bool StartsWithExtendedLengthPrefix(std::u16string_view path) {
 
 std::u16string JoinPath(const PathStyle& style, std::u16string_view first,
                         std::u16string_view second, JoinCheck check) {
-  if (first.empty()) return std::u16string(second);
-  if (second.empty()) return std::u16string(first);
+  std::u16string joined;
+  JoinPathInto(style, first, second, check, joined);
+  return joined;
+}
+
+void JoinPathInto(const PathStyle& style, std::u16string_view first, std::u16string_view second,
+                  JoinCheck check, std::u16string& joined) {
+  if (first.empty()) {
+    joined.assign(second);
+    return;
+  }
+  if (second.empty()) {
+    joined.assign(first);
+    return;
+  }
   if (check == JoinCheck::kValidating && HasInvalidPathCharacter(first)) {
     throw InvalidCharactersInPath();
   }
   // The second part is checked in both forms.
   if (HasInvalidPathCharacter(second)) throw InvalidCharactersInPath();
-  if (StandsAlone(style, second)) return std::u16string(second);
-  std::u16string joined;
-  joined.reserve(first.size() + 1 + second.size());
-  joined += first;
+  if (StandsAlone(style, second)) {
+    joined.assign(second);
+    return;
+  }
+  joined.assign(first);
   if (!EndsFirstPart(style, first.back())) joined += style.separator;
   joined += second;
-  return joined;
 }
 
 std::u16string_view FileNamePart(const PathStyle& style, std::u16string_view path) {

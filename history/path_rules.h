@@ -29,6 +29,9 @@ enum class JoinCheck { kPlain, kValidating };
 // characters in path" as the rules say.
 std::u16string JoinPath(const PathStyle& style, std::u16string_view first,
                         std::u16string_view second, JoinCheck check);
+// The same into `joined`, whose room is reused.
+void JoinPathInto(const PathStyle& style, std::u16string_view first, std::u16string_view second,
+                  JoinCheck check, std::u16string& joined);
 
 // Everything after the last separator of the path (the whole path if it has
 // none).

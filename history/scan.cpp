@@ -49,11 +49,12 @@ void CheckScanArguments(Platform& platform, std::u16string_view directory,
 
 }  // namespace
 
-std::vector<std::u16string> ListMatchingFiles(Platform& platform, std::u16string_view directory,
-                                              std::u16string_view mask, const EntryFilter& filter) {
+PathList ListMatchingFiles(Platform& platform, std::u16string_view directory,
+                           std::u16string_view mask, const EntryFilter& filter) {
   CheckScanArguments(platform, directory, mask);
   const PathStyle& style = platform.Style();
-  std::vector<std::u16string> kept;
+  PathList kept;
+  std::u16string path;
   const std::unique_ptr<DirectoryListing> listing =
       platform.FindFiles(JoinPath(style, directory, u"*", JoinCheck::kPlain));
   if (!listing) return kept;
@@ -61,7 +62,8 @@ std::vector<std::u16string> ListMatchingFiles(Platform& platform, std::u16string
   while (listing->Next(entry)) {
     if (!MatchesMask(entry.name, mask) || entry.is_directory) continue;
     if (filter(directory, entry)) continue;
-    kept.push_back(JoinPath(style, directory, entry.name, JoinCheck::kPlain));
+    JoinPathInto(style, directory, entry.name, JoinCheck::kPlain, path);
+    kept.Append(path);
   }
   return kept;
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "history/path_list.h"
 #include "platform/platform.h"
 
 namespace addkvqs {
@@ -18,7 +19,7 @@ using EntryFilter = std::function<bool(std::u16string_view directory, const Dire
 // Checks the directory and the mask, then lists the top level of the
 // directory in enumeration order. Raises the check errors; an enumeration
 // that cannot start gives the empty list.
-std::vector<std::u16string> ListMatchingFiles(Platform& platform, std::u16string_view directory,
-                                              std::u16string_view mask, const EntryFilter& filter);
+PathList ListMatchingFiles(Platform& platform, std::u16string_view directory,
+                           std::u16string_view mask, const EntryFilter& filter);
 
 }  // namespace addkvqs

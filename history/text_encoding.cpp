@@ -1,7 +1,9 @@
 #include "history/text_encoding.h"
 
 #include "common/error_messages.h"
+#include "common/text.h"
 #include "common/utf.h"
+#include "history/pieces.h"
 
 namespace addkvqs {
 namespace {
@@ -84,12 +86,126 @@ std::optional<std::u16string> TextCodec::Decode(TextEncoding encoding,
 }
 
 bool TextCodec::EveryAnsiByteRoundTrips() const {
+  if (const SingleByteTable* table = AnsiTable()) return table->every_byte_round_trips;
   for (int value = 0; value < 256; ++value) {
     const std::string byte(1, static_cast<char>(value));
     const std::optional<std::u16string> text = Decode(TextEncoding::kAnsi, byte);
     if (!text || text->size() != 1 || Encode(TextEncoding::kAnsi, *text) != byte) return false;
   }
   return true;
+}
+
+const SingleByteTable* TextCodec::AnsiTable() const {
+  if (!ansi_table_made_) {
+    ansi_table_made_ = true;
+    ansi_table_ = MakeAnsiTable();
+  }
+  return ansi_table_ ? &*ansi_table_ : nullptr;
+}
+
+std::optional<SingleByteTable> TextCodec::MakeAnsiTable() const {
+  if (UnicodeFormOf(ansi_code_page_)) return std::nullopt;
+  SingleByteTable table{};
+  table.every_byte_round_trips = true;
+  std::string every_byte(256, '\0');
+  std::u16string one_by_one;
+  for (int value = 0; value < 256; ++value) {
+    const std::string byte(1, static_cast<char>(value));
+    every_byte[static_cast<std::size_t>(value)] = byte[0];
+    const std::optional<std::u16string> text = platform_.DecodeText(ansi_code_page_, byte, false);
+    if (!text || text->size() != 1 || IsHighSurrogate((*text)[0]) || IsLowSurrogate((*text)[0])) {
+      return std::nullopt;
+    }
+    const char16_t c = (*text)[0];
+    // The line ends and the NUL must be the bytes they are and no other.
+    const bool control = c == u'\0' || c == u'\r' || c == u'\n';
+    if (control != (value == 0 || value == '\r' || value == '\n') || (control && c != value)) {
+      return std::nullopt;
+    }
+    table.characters[value] = c;
+    one_by_one += c;
+    if (platform_.EncodeText(ansi_code_page_, *text) != byte) table.every_byte_round_trips = false;
+  }
+  // A code page in which some byte leads a longer character reads a run of
+  // bytes differently than each byte on its own, in one order or the other.
+  const std::string reversed(every_byte.rbegin(), every_byte.rend());
+  const std::u16string reversed_one_by_one(one_by_one.rbegin(), one_by_one.rend());
+  if (platform_.DecodeText(ansi_code_page_, every_byte, false) != one_by_one ||
+      platform_.DecodeText(ansi_code_page_, reversed, false) != reversed_one_by_one) {
+    return std::nullopt;
+  }
+  return table;
+}
+
+LineUnits TextCodec::UnitsOf(TextEncoding encoding) const {
+  if (encoding == TextEncoding::kAnsi) {
+    if (const auto form = UnicodeFormOf(ansi_code_page_); form && *form != TextEncoding::kUtf8) {
+      encoding = *form;
+    } else {
+      return AnsiTable() ? LineUnits::kSingleByte : LineUnits::kWholeTextOnly;
+    }
+  }
+  switch (encoding) {
+    case TextEncoding::kUtf8:
+      return LineUnits::kUtf8;
+    case TextEncoding::kUtf16LE:
+      return LineUnits::kUtf16LE;
+    case TextEncoding::kUtf16BE:
+      return LineUnits::kUtf16BE;
+    case TextEncoding::kAnsi:
+      break;
+  }
+  return LineUnits::kWholeTextOnly;
+}
+
+bool TextCodec::CanDecode(LineUnits units, std::string_view bytes) const {
+  switch (units) {
+    case LineUnits::kUtf8:
+      // A line feed never stands inside a well-formed sequence, so pieces
+      // that end after one are well-formed exactly when the whole is; only
+      // one piece is held decoded at a time.
+      return EveryPieceEndingAfterLineFeed(bytes, [&](std::string_view piece) {
+        return platform_.DecodeText(kCodePageUtf8, piece, /*strict=*/true).has_value();
+      });
+    case LineUnits::kUtf16LE:
+    case LineUnits::kUtf16BE:
+      return bytes.size() != 1;
+    case LineUnits::kSingleByte:
+      return true;
+    case LineUnits::kWholeTextOnly:
+      break;
+  }
+  return Decode(TextEncoding::kAnsi, bytes).has_value();
+}
+
+void TextCodec::DecodeLine(LineUnits units, std::string_view bytes, std::u16string& text) const {
+  switch (units) {
+    case LineUnits::kUtf8:
+      // Well-formed, so every decoder gives the same text.
+      DecodeUtf8LenientInto(bytes, InvalidUtf8::kReplace, text);
+      return;
+    case LineUnits::kUtf16LE:
+    case LineUnits::kUtf16BE: {
+      const int low = units == LineUnits::kUtf16LE ? 0 : 1;
+      text.resize(bytes.size() / 2);
+      for (std::size_t i = 0; i < text.size(); ++i) {
+        text[i] = static_cast<char16_t>(static_cast<std::uint8_t>(bytes[2 * i + low]) |
+                                        static_cast<std::uint8_t>(bytes[2 * i + 1 - low]) << 8);
+      }
+      return;
+    }
+    case LineUnits::kSingleByte: {
+      const SingleByteTable& table = *AnsiTable();
+      text.resize(bytes.size());
+      for (std::size_t i = 0; i < bytes.size(); ++i) {
+        text[i] = table.characters[static_cast<std::uint8_t>(bytes[i])];
+      }
+      return;
+    }
+    case LineUnits::kWholeTextOnly:
+      break;
+  }
+  text = Decode(TextEncoding::kAnsi, bytes).value_or(u"");
 }
 
 std::string TextCodec::Encode(TextEncoding encoding, std::u16string_view text) const {

@@ -21,6 +21,23 @@ struct DetectedEncoding {
 // EF BB BF, then FF FE, then FE FF; no mark means ANSI.
 DetectedEncoding DetectByteOrderMark(std::string_view bytes);
 
+// How the lines of a loaded text are read one at a time: the units a line
+// is made of decode on their own exactly as they do within the whole text.
+enum class LineUnits {
+  kWholeTextOnly,  // only a conversion of the whole text tells its lines
+  kUtf8,           // bytes of well-formed UTF-8
+  kUtf16LE,        // two bytes a unit
+  kUtf16BE,
+  kSingleByte,  // one byte one character, through the ANSI code page's table
+};
+
+// Every byte of a single-byte code page and the character it reads as.
+struct SingleByteTable {
+  char16_t characters[256];
+  // Each character also writes back as its byte.
+  bool every_byte_round_trips;
+};
+
 class TextCodec {
  public:
   // Reads the ANSI code page; raises EEncodingError "Invalid code page" when
@@ -39,9 +56,29 @@ class TextCodec {
   // loaded bytes need no check of their own.
   bool EveryAnsiByteRoundTrips() const;
 
+  // What the lines of a text in `encoding` are read as.
+  LineUnits UnitsOf(TextEncoding encoding) const;
+  // The number of bytes of one unit.
+  static std::size_t UnitSize(LineUnits units) {
+    return units == LineUnits::kUtf16LE || units == LineUnits::kUtf16BE ? 2 : 1;
+  }
+  // Whether a text of these units can be decoded at all; false where Decode
+  // gives nothing.
+  bool CanDecode(LineUnits units, std::string_view bytes) const;
+  // The text of the bytes of one line of a text that CanDecode; `text`'s
+  // room is reused.
+  void DecodeLine(LineUnits units, std::string_view bytes, std::u16string& text) const;
+
  private:
+  // The table of the ANSI code page where it is a single-byte one, made on
+  // first use from the platform's own conversion of each byte.
+  const SingleByteTable* AnsiTable() const;
+  std::optional<SingleByteTable> MakeAnsiTable() const;
+
   Platform& platform_;
   std::uint32_t ansi_code_page_;
+  mutable bool ansi_table_made_ = false;
+  mutable std::optional<SingleByteTable> ansi_table_;
 };
 
 }  // namespace addkvqs

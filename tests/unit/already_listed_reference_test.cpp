@@ -333,7 +333,7 @@ ScanOutcome RunScan(Platform& system, const History& history, std::u16string_vie
   platform.ChangeDirectory(directory);
   try {
     Filter filter(run, history);
-    outcome.kept = ListMatchingFiles(platform, directory, u"*.kvq", std::ref(filter));
+    outcome.kept = ListMatchingFiles(platform, directory, u"*.kvq", std::ref(filter)).ToVector();
   } catch (const Exception& error) {
     outcome.error = testing::ErrorLineOf(error);
   }

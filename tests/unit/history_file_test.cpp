@@ -506,7 +506,7 @@ TEST_F(HistoryFileTest, ALosslessEncodingIsWhatASaveWrites) {
   const auto history = Loaded("\xFE\xFF\0a\0\n"s);
   history->Append(u"zf=@b.kvq");
   const EncodedHistory encoded = history->EncodeWithoutLoss(kPath);
-  EXPECT_EQ(std::string(encoded.mark) + encoded.text, SavedBytes(*history));
+  EXPECT_EQ(std::string(encoded.mark) + std::string(encoded.text), SavedBytes(*history));
   history->WriteEncoded(u"C:\\data\\copy", encoded);
   EXPECT_EQ(platform_.files[u"C:\\data\\copy"], platform_.files[kTemporary]);
 }

@@ -157,7 +157,7 @@ TEST_F(ListingTest, KeepsMatchingFilesInEnumerationOrderAndSkipsDirectories) {
   for (const std::u16string& directory : std::vector<std::u16string>{u"C:\\data", u"C:\\data\\"}) {
     SCOPED_TRACE(Show(directory));
     calls_.clear();
-    const Paths kept = ListMatchingFiles(platform_, directory, u"*.kvq", Recording());
+    const Paths kept = ListMatchingFiles(platform_, directory, u"*.kvq", Recording()).ToVector();
     EXPECT_EQ(kept, (Paths{u"C:\\data\\z.kvq", u"C:\\data\\B.KVQ", u"C:\\data\\c.Kvq",
                            u"C:\\data\\.kvq", u"C:\\data\\a.kvq"}));
     // The filter sees the directory exactly as passed.
@@ -173,14 +173,15 @@ TEST_F(ListingTest, KeepsMatchingFilesInEnumerationOrderAndSkipsDirectories) {
 
 TEST_F(ListingTest, LeavesOutWhatTheFilterDropsAndGoesOnAfterIt) {
   const Paths kept =
-      ListMatchingFiles(platform_, u"C:\\data", u"*.kvq", Recording({u"z.kvq", u"c.Kvq"}));
+      ListMatchingFiles(platform_, u"C:\\data", u"*.kvq", Recording({u"z.kvq", u"c.Kvq"}))
+          .ToVector();
   EXPECT_EQ(kept, (Paths{u"C:\\data\\B.KVQ", u"C:\\data\\.kvq", u"C:\\data\\a.kvq"}));
   EXPECT_EQ(calls_.size(), 5u);
 }
 
 TEST_F(ListingTest, AnEnumerationThatCannotStartGivesNothing) {
   platform_.listings.clear();
-  EXPECT_EQ(ListMatchingFiles(platform_, u"C:\\data", u"*.kvq", Recording()), Paths{});
+  EXPECT_EQ(ListMatchingFiles(platform_, u"C:\\data", u"*.kvq", Recording()).ToVector(), Paths{});
   EXPECT_TRUE(calls_.empty());
 }
 

@@ -1,0 +1,56 @@
+// Lines as spans of one text: where each line begins and how long it is,
+// counted in the text's own units (bytes, or UTF-16 code units), so that a
+// history holds its lines without an object of their own.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace addkvqs {
+
+// A history file is under 2 GiB and every unit of it is at least a byte, so
+// 32 bits hold any position and length within its text.
+struct LineSpan {
+  std::uint32_t begin;
+  std::uint32_t length;
+};
+
+struct CutSpans {
+  std::vector<LineSpan> lines;
+  // 0 when the text holds no NUL; else the 1-based number of the line in
+  // which the first NUL stands (as CutLines counts it).
+  std::size_t nul_line = 0;
+  // Every line ended with CR LF and nothing followed the last one: then the
+  // text is exactly its lines joined with CR LF.
+  bool every_line_ends_with_crlf = true;
+};
+
+// The rule of CutLines over `size` units, each read as `unit_at(i)`: CR LF,
+// a lone CR and a lone LF end a line; the first NUL ends the text.
+template <typename UnitAt>
+CutSpans CutIntoSpans(std::size_t size, UnitAt unit_at) {
+  CutSpans cut;
+  const auto at = [&](std::size_t k) -> std::uint32_t { return k < size ? unit_at(k) : 0; };
+  std::size_t i = 0;
+  while (at(i) != 0) {
+    const std::size_t begin = i;
+    for (std::uint32_t c = at(i); c != 0 && c != '\r' && c != '\n'; c = at(++i)) {
+    }
+    cut.lines.push_back({static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(i - begin)});
+    const bool crlf = at(i) == '\r' && at(i + 1) == '\n';
+    if (!crlf) cut.every_line_ends_with_crlf = false;
+    if (at(i) == '\r') ++i;
+    if (at(i) == '\n') ++i;
+  }
+  if (i < size) {
+    cut.every_line_ends_with_crlf = false;
+    // Stopped at a NUL: it stands in the last line taken if that line ran
+    // up to it, else at the start of the next line.
+    const bool mid_line = !cut.lines.empty() && i > 0 && at(i - 1) != '\r' && at(i - 1) != '\n';
+    cut.nul_line = cut.lines.size() + (mid_line ? 0 : 1);
+  }
+  return cut;
+}
+
+}  // namespace addkvqs

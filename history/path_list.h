@@ -1,0 +1,37 @@
+// An ordered list of paths laid end to end in one text, so that a list of
+// many paths holds two blocks instead of one object a path.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace addkvqs {
+
+class PathList {
+ public:
+  void Append(std::u16string_view path) {
+    text_ += path;
+    ends_.push_back(text_.size());
+  }
+  std::size_t Size() const { return ends_.size(); }
+  bool Empty() const { return ends_.empty(); }
+  // The code units of every path together.
+  std::size_t TextSize() const { return text_.size(); }
+  std::u16string_view operator[](std::size_t index) const {
+    const std::size_t begin = index == 0 ? 0 : ends_[index - 1];
+    return std::u16string_view(text_).substr(begin, ends_[index] - begin);
+  }
+  std::vector<std::u16string> ToVector() const {
+    std::vector<std::u16string> paths;
+    for (std::size_t i = 0; i < Size(); ++i) paths.emplace_back((*this)[i]);
+    return paths;
+  }
+
+ private:
+  std::u16string text_;
+  std::vector<std::size_t> ends_;
+};
+
+}  // namespace addkvqs
