@@ -10,6 +10,7 @@ Layout of a case directory:
                       history file is (used by the I/O floor and the checks)
   console.bytes       the console lines of a run, in some order (only their
                       size matters: the floor writes as many bytes)
+  listed.names        the names of the files the history lists, one a line
   case.json           what was generated and what a run must report
 
 Everything is deterministic for a given seed.
@@ -120,6 +121,8 @@ def generate(case_dir, files, history_lines, listed_share=0.5, name_length=24,
     summary = "%d files found; %d files added to KVR.HST.\r\n" % (files, files - listed_count)
     with open(os.path.join(case_dir, "console.bytes"), "wb") as out:
         out.write((console + summary).encode("utf-8"))
+    with open(os.path.join(case_dir, "listed.names"), "w", encoding="utf-8") as out:
+        out.write("".join(name + "\n" for name in names[:listed_count]))
 
     case = {
         "files": files,
@@ -134,6 +137,26 @@ def generate(case_dir, files, history_lines, listed_share=0.5, name_length=24,
     with open(os.path.join(case_dir, "case.json"), "w", encoding="utf-8") as out:
         json.dump(case, out, indent=2)
     return case
+
+
+def expected_run(case_dir, case, order):
+    """The exact bytes of a run on the case when the system lists the target
+    directory in `order`: standard output, and the history file and its
+    backup afterwards (the backup None when nothing is added)."""
+    with open(os.path.join(case_dir, "listed.names"), encoding="utf-8") as f:
+        listed = set(f.read().splitlines())
+    with open(os.path.join(case_dir, "history.pristine"), "rb") as f:
+        pristine = f.read()
+    kvq = [name for name in order if name.lower().endswith(".kvq")]
+    skipped = [name for name in kvq if name in listed]
+    added = [name for name in kvq if name not in listed]
+    stdout = "".join("Skipping: %s\r\n" % name for name in skipped)
+    stdout += "".join("Adding:   %s\r\n" % name for name in added)
+    stdout += "%d files found; %d files added to KVR.HST.\r\n" % (len(kvq), len(added))
+    if not added:
+        return stdout.encode("utf-8"), pristine, None
+    tail = "".join("zf=@%s/%s\r\n" % (case["target"], name) for name in added)
+    return stdout.encode("utf-8"), pristine + tail.encode(CODECS[case["encoding"]]), pristine
 
 
 def main(argv):

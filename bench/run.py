@@ -2,25 +2,30 @@
 """Times addkvqs as a whole process next to the I/O floor of the same input.
 
 For every size and encoding the runner generates a case (N kvq files, H
-history lines, a share of the files listed already), checks that one run of
-the tool gives exactly the expected console lines and files, and then times
-the tool and the I/O floor alternately: the median wall time of several runs
-of each, with the tool's standard output going to a file and a fresh copy of
-the history file before every run, since the tool rewrites it. The floor is
-what any program must at least do for the same input, done with standard
-tools: read the history file, list the directory, write the new history
-file.
+history lines, a share of the files listed already) and then times the tool
+and its floors alternately: the median wall time of several runs of each,
+with the tool's standard output going to a file and a fresh copy of the
+history file before every run, since the tool rewrites it. After every run
+of the tool its standard output, KVR.HST and KVR.HST.BAK must be exactly the
+bytes the generator expects for the order in which the system lists the
+directory.
 
-It prints a table (N, H, tool median, floor median, ratio, peak resident
-memory), checks the targets and draws the scaling as an SVG with gnuplot.
-The table also shows a second floor that writes the run's console bytes as
-well, 128 bytes a write, as the tool's console rules fix for a file or a
-pipe (with dd, reading a mebibyte at a time, so that its writes are what
-it adds).
-The difference between the two floors is what those rules alone cost; no
-change elsewhere in the tool can take it away.
---smoke runs the same at a tiny size into a scratch folder, without the
-targets, so that the tests keep the benchmark working.
+The floors are what any program must at least do for the same input, done
+with standard tools, and each of their parts is timed on its own too:
+  read     cat KVR.HST >/dev/null
+  list     ls -f DIR >/dev/null
+  write    cat KVR.HST new-lines >DIR/KVR.~ST
+  console  the run's console bytes written 128 bytes at a time, as the
+           tool's console rules fix for a file or a pipe (dd ibs=1M obs=128:
+           it reads a mebibyte at a time, so that its writes are what it adds)
+  durable  the new file flushed, the old one linked as the backup, the new
+           one renamed over it and the directory flushed (sync, ln, mv, sync)
+"floor+console" is read, list, write and console in one shell; "+durable"
+adds the durable part. No change in the tool can take away what these cost.
+
+It prints a table, checks the targets and draws the scaling as an SVG with
+gnuplot. --smoke runs the same at tiny sizes into a scratch folder, without
+the targets, so that the tests keep the benchmark working.
 """
 
 import argparse
@@ -39,16 +44,36 @@ import generate  # noqa: E402
 BENCH_DIR = os.path.dirname(os.path.abspath(__file__))
 MIB = 1024 * 1024
 GNU_TIME = "/usr/bin/time"
-FLOOR_SCRIPT = 'cat "$1" >/dev/null; ls -f "$2" >/dev/null; cat "$1" "$3" >"$4"'
-CONSOLE_SCRIPT = FLOOR_SCRIPT + '; dd if="$5" of="$6" ibs=1M obs=128 status=none'
+PARTS = {
+    "read": 'cat "$1" >/dev/null',
+    "list": 'ls -f "$2" >/dev/null',
+    "write": 'cat "$1" "$3" >"$4"',
+    "console": 'dd if="$5" of="$6" ibs=1M obs=128 status=none',
+    # After the write: flush the new file, link the old one as the backup,
+    # rename the new one over it, flush the directory.
+    "durable": 'sync "$4"; ln -f "$1" "$1.BAK"; mv -f "$4" "$1"; sync "$2"',
+}
+FLOORS = {
+    "floor+console": "; ".join(PARTS[p] for p in ("read", "list", "write", "console")),
+    "floor+console+durable": "; ".join(
+        PARTS[p] for p in ("read", "list", "write", "console", "durable")),
+}
+# The durable part alone needs a file to flush: it is timed with the write.
+PART_SCRIPTS = {
+    "read": PARTS["read"],
+    "list": PARTS["list"],
+    "write": PARTS["write"],
+    "console": PARTS["console"],
+    "write+durable": PARTS["write"] + "; " + PARTS["durable"],
+}
 
-# The targets, checked on the UTF-8 rows.
-TARGET_ENCODING = "utf8-bom"
-TARGET_RATIO = 2.0
-TARGET_SIZES = (10000, 100000)
-TARGET_SCALING = 12.0
-RSS_FACTOR = 8
-RSS_ALLOWANCE = 32 * MIB
+# The targets, checked on every encoding at these sizes.
+TARGET_SIZES = (100000, 1000000)
+TARGET_DURABLE_RATIO = 1.3
+TARGET_CONSOLE_RATIO = 1.6
+TARGET_SCALING = 11.0
+RSS_FACTOR = 2
+RSS_ALLOWANCE = 16 * MIB
 
 
 class BenchError(Exception):
@@ -83,7 +108,7 @@ class Case:
         self.console = os.path.join(case_dir, "console.bytes")
         self.stdout = os.path.join(case_dir, "stdout.bytes")
         self.stderr = os.path.join(case_dir, "stderr.bytes")
-        self.floor_out = os.path.join(case_dir, "floor.out")
+        self.floor_out = os.path.join(self.data, "KVR.~ST")
 
     def fresh_history(self):
         for name in ("KVR.HST.BAK", "KVR.~ST"):
@@ -91,8 +116,6 @@ class Case:
             if os.path.exists(path):
                 os.remove(path)
         shutil.copyfile(self.pristine, self.history)
-        if os.path.exists(self.floor_out):
-            os.remove(self.floor_out)
 
     def run_tool(self, tool, prefix=()):
         self.fresh_history()
@@ -112,11 +135,10 @@ class Case:
         with open(report, encoding="utf-8") as f:
             return int(f.read().split()[-1]) * 1024
 
-    def run_floor(self, with_console=False):
+    def run_script(self, script):
         self.fresh_history()
-        argv = ["/bin/sh", "-c", CONSOLE_SCRIPT if with_console else FLOOR_SCRIPT, "sh",
-                self.history, self.data, self.appended, self.floor_out, self.console,
-                self.stdout]
+        argv = ["/bin/sh", "-c", script, "sh", self.history, self.data, self.appended,
+                self.floor_out, self.console, self.stdout]
         return spawn_and_wait(argv, os.devnull, self.stderr, dict(os.environ))
 
 
@@ -128,100 +150,78 @@ def read(path):
 
 
 def check_run(case, status):
-    """The run must have printed one line per kvq file and the summary, and
-    replaced the history file by the old bytes followed by the appended
-    entries, keeping the old file as the backup."""
-    codec = generate.CODECS[case.info["encoding"]]
+    """The run's standard output, KVR.HST and KVR.HST.BAK must be exactly
+    what the generator expects for the order in which the system lists the
+    directory, with nothing on standard error and no temporary file left."""
+    order = os.listdir(case.data)
+    stdout, history, backup = generate.expected_run(case.dir, case.info, order)
     failures = []
     if status != 0:
         failures.append("exit status %d" % status)
     stderr = read(case.stderr)
     if stderr:
         failures.append("standard error: %r" % stderr[:200])
-    lines = read(case.stdout).decode("utf-8", "surrogateescape").split("\r\n")
-    if lines[-1] != "" or len(lines) < 2 or lines[-2] + "\r\n" != case.info["summary"]:
-        failures.append("summary line: %r" % lines[-2:])
-    printed = lines[:-2]
-    skipped = sorted(line[10:] for line in printed if line.startswith("Skipping: "))
-    added = sorted(line[10:] for line in printed if line.startswith("Adding:   "))
-    if len(skipped) + len(added) != len(printed):
-        failures.append("unexpected console lines")
-    elif not all(line.startswith("Skipping: ") for line in printed[:len(skipped)]):
-        failures.append("an Adding line came before a Skipping line")
-
-    appended = read(case.appended).decode(codec).split("\r\n")[:-1]
-    prefix = "zf=@" + case.data + "/"
-    unlisted = sorted(line[len(prefix):] for line in appended)
-    everything = sorted(name for name in os.listdir(case.data) if name.endswith(".kvq"))
-    listed = sorted(set(everything) - set(unlisted))
-    if added != unlisted:
-        failures.append("the Adding lines name other files than the unlisted ones")
-    if skipped != listed:
-        failures.append("the Skipping lines name other files than the listed ones")
-
-    pristine = read(case.pristine)
-    saved = read(case.history)
-    if not unlisted:
-        if saved != pristine:
-            failures.append("the history file changed though nothing was added")
-    else:
-        tail = saved[len(pristine):].decode(codec).split("\r\n")
-        if not saved.startswith(pristine) or tail[-1] != "" or sorted(tail[:-1]) != sorted(
-                appended):
-            failures.append("the saved history is not the old one followed by the new entries")
-        backup = os.path.join(case.data, "KVR.HST.BAK")
-        if not os.path.exists(backup) or read(backup) != pristine:
-            failures.append("the backup does not hold the old history")
+    if read(case.stdout) != stdout:
+        failures.append("standard output differs from the expected lines")
+    if read(case.history) != history:
+        failures.append("KVR.HST differs from the expected bytes")
+    backup_path = os.path.join(case.data, "KVR.HST.BAK")
+    if backup is None:
+        if os.path.exists(backup_path):
+            failures.append("a backup was made though nothing was added")
+    elif not os.path.exists(backup_path) or read(backup_path) != backup:
+        failures.append("KVR.HST.BAK does not hold the old history")
     if os.path.exists(os.path.join(case.data, "KVR.~ST")):
         failures.append("the temporary file was left behind")
-
     if failures:
         raise BenchError("N=%d H=%d %s: %s" % (case.info["files"], case.info["history_lines"],
                                                 case.info["encoding"], "; ".join(failures)))
-    # What the floor's copy must come to.
-    return len(pristine) + os.path.getsize(case.appended)
 
 
-def check_floor(case, status, expected_size):
-    if status != 0 or os.path.getsize(case.floor_out) != expected_size:
-        raise BenchError("the I/O floor command failed (status %d)" % status)
+def check_floor(case, name, status):
+    if status != 0:
+        raise BenchError("the floor part %s failed (status %d)" % (name, status))
 
 
 # ---------------------------------------------------------------- measuring
 
 def measure(case, tool, runs):
-    """Warms both up with a checked run, then alternates timed runs."""
+    """Warms everything up once, then alternates timed runs; every run of
+    the tool is checked."""
     _, status = case.run_tool(tool)
-    floor_size = check_run(case, status)
-    _, status = case.run_floor()
-    check_floor(case, status, floor_size)
+    check_run(case, status)
+    scripts = dict(FLOORS)
+    scripts.update(("part " + name, script) for name, script in PART_SCRIPTS.items())
+    for name, script in scripts.items():
+        _, status = case.run_script(script)
+        check_floor(case, name, status)
     peak = case.peak_memory(tool)
+    check_run(case, 0)
 
-    tool_times, floor_times, console_times = [], [], []
+    times = {"tool": []}
+    times.update((name, []) for name in scripts)
     for _ in range(runs):
         elapsed, status = case.run_tool(tool)
-        if status != 0:
-            raise BenchError("the tool failed with status %d while timed" % status)
-        tool_times.append(elapsed)
-        elapsed, status = case.run_floor()
-        check_floor(case, status, floor_size)
-        floor_times.append(elapsed)
-        elapsed, status = case.run_floor(with_console=True)
-        check_floor(case, status, floor_size)
-        console_times.append(elapsed)
-    tool_median = statistics.median(tool_times)
-    floor_median = statistics.median(floor_times)
+        check_run(case, status)
+        times["tool"].append(elapsed)
+        for name, script in scripts.items():
+            elapsed, status = case.run_script(script)
+            check_floor(case, name, status)
+            times[name].append(elapsed)
+    medians = {name: statistics.median(values) for name, values in times.items()}
+    saved_bytes = case.info["history_bytes"] + os.path.getsize(case.appended)
     return {
         "encoding": case.info["encoding"],
         "files": case.info["files"],
         "history_lines": case.info["history_lines"],
         "history_bytes": case.info["history_bytes"],
-        "tool": tool_median,
-        "floor": floor_median,
-        "ratio": tool_median / floor_median,
-        "console_floor": statistics.median(console_times),
+        "saved_bytes": saved_bytes,
+        "tool": medians["tool"],
+        "console_floor": medians["floor+console"],
+        "durable_floor": medians["floor+console+durable"],
+        "parts": {name: medians["part " + name] for name in PART_SCRIPTS},
         "rss": peak,
-        "rss_limit": RSS_FACTOR * case.info["history_bytes"] + RSS_ALLOWANCE,
+        "rss_limit": RSS_FACTOR * saved_bytes + RSS_ALLOWANCE,
     }
 
 
@@ -253,16 +253,32 @@ def machine_description():
 
 
 def table(results):
-    rows = ["| N | H | encoding | history file | tool median | I/O floor median | ratio "
-            "| peak RSS | RSS limit | floor with console writes |",
-            "|---:|---:|---|---:|---:|---:|---:|---:|---:|---:|"]
+    rows = ["| N = H | encoding | saved file | tool | floor+console | +durable "
+            "| tool ÷ floor+console | tool ÷ +durable | peak RSS | RSS limit |",
+            "|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|"]
     for r in results:
         rss = "n/a" if r["rss"] is None else "%.1f MiB" % (r["rss"] / MIB)
-        rows.append("| %d | %d | %s | %.2f MiB | %.1f ms | %.1f ms | %.2f | %s | %.1f MiB "
-                    "| %.1f ms |" % (
-                        r["files"], r["history_lines"], r["encoding"], r["history_bytes"] / MIB,
-                        r["tool"] * 1000, r["floor"] * 1000, r["ratio"], rss,
-                        r["rss_limit"] / MIB, r["console_floor"] * 1000))
+        rows.append("| %d | %s | %.1f MiB | %s | %s | %s | %.2f | %.2f | %s | %.1f MiB |" % (
+            r["files"], r["encoding"], r["saved_bytes"] / MIB, ms(r["tool"]),
+            ms(r["console_floor"]), ms(r["durable_floor"]), r["tool"] / r["console_floor"],
+            r["tool"] / r["durable_floor"], rss, r["rss_limit"] / MIB))
+    return "\n".join(rows)
+
+
+def ms(seconds):
+    return "%.1f ms" % (seconds * 1000) if seconds < 10 else "%.2f s" % seconds
+
+
+def parts_table(results):
+    """The floor's parts, each timed on its own; durable is the write with
+    the durable part less the write alone."""
+    rows = ["| N = H | encoding | read | list | write | console | durable |",
+            "|---:|---|---:|---:|---:|---:|---:|"]
+    for r in results:
+        p = r["parts"]
+        rows.append("| %d | %s | %s | %s | %s | %s | %s |" % (
+            r["files"], r["encoding"], ms(p["read"]), ms(p["list"]), ms(p["write"]),
+            ms(p["console"]), ms(max(0.0, p["write+durable"] - p["write"]))))
     return "\n".join(rows)
 
 
@@ -273,27 +289,35 @@ def find(results, encoding, size):
     return None
 
 
-def targets(results, listed_share):
+def targets(results):
     """Each target as (text, met); a target whose sizes were not run is left
     out."""
     checks = []
-    small, large = (find(results, TARGET_ENCODING, size) for size in TARGET_SIZES)
-    if large and listed_share == 0.5:
-        checks.append(("N = H = %d, half listed, UTF-8 with mark: tool within %gx the I/O floor "
-                       "(%.2fx)" % (TARGET_SIZES[1], TARGET_RATIO, large["ratio"]),
-                       large["ratio"] <= TARGET_RATIO))
-    if small and large:
-        scale = large["tool"] / small["tool"]
-        checks.append(("10x the input costs at most %gx the time from %d to %d (%.2fx)" % (
-            TARGET_SCALING, TARGET_SIZES[0], TARGET_SIZES[1], scale), scale <= TARGET_SCALING))
+    for r in results:
+        if r["files"] not in TARGET_SIZES:
+            continue
+        row = "N = H = %d %s" % (r["files"], r["encoding"])
+        checks.append(("%s: tool at most %gx floor+console+durable (%.2fx)" % (
+            row, TARGET_DURABLE_RATIO, r["tool"] / r["durable_floor"]),
+            r["tool"] <= TARGET_DURABLE_RATIO * r["durable_floor"]))
+        checks.append(("%s: tool at most %gx floor+console (%.2fx)" % (
+            row, TARGET_CONSOLE_RATIO, r["tool"] / r["console_floor"]),
+            r["tool"] <= TARGET_CONSOLE_RATIO * r["console_floor"]))
+    for r in results:
+        smaller = find(results, r["encoding"], r["files"] // 10)
+        if smaller is None or r["files"] // 10 < 10000:
+            continue
+        scale = r["tool"] / smaller["tool"]
+        checks.append(("%s: 10x the input costs at most %gx the time from %d to %d (%.2fx)" % (
+            r["encoding"], TARGET_SCALING, smaller["files"], r["files"], scale),
+            scale <= TARGET_SCALING))
     measured = [r for r in results if r["rss"] is not None]
-    if measured:
-        worst = max(measured, key=lambda r: r["rss"] / r["rss_limit"])
-        checks.append(("peak RSS at most %dx the history file + 32 MiB in every row "
-                       "(worst: %.1f of %.1f MiB)" % (RSS_FACTOR, worst["rss"] / MIB,
-                                                       worst["rss_limit"] / MIB),
-                       all(r["rss"] <= r["rss_limit"] for r in measured)))
-    else:
+    for r in measured:
+        checks.append(("N = H = %d %s: peak RSS at most %dx the saved file + 16 MiB "
+                       "(%.1f of %.1f MiB)" % (r["files"], r["encoding"], RSS_FACTOR,
+                                                r["rss"] / MIB, r["rss_limit"] / MIB),
+                       r["rss"] <= r["rss_limit"]))
+    if not measured:
         print("bench: %s not found, so peak memory was not measured (Debian: time)" % GNU_TIME,
               file=sys.stderr)
     return checks
@@ -320,15 +344,15 @@ def plot(results, data_path, svg_path, listed_share):
     same colour."""
     encodings = sorted({r["encoding"] for r in results})
     with open(data_path, "w", encoding="utf-8") as out:
-        out.write("# N H tool_ms floor_ms ratio rss_mib console_floor_ms\n")
+        out.write("# N H tool_ms floor_console_ms floor_console_durable_ms rss_mib\n")
         for encoding in encodings:
             out.write("# %s\n" % encoding)
             for r in sorted((r for r in results if r["encoding"] == encoding),
                             key=lambda r: r["files"]):
-                out.write("%d %d %.3f %.3f %.3f %s %.3f\n" % (
-                    r["files"], r["history_lines"], r["tool"] * 1000, r["floor"] * 1000,
-                    r["ratio"], "NaN" if r["rss"] is None else "%.2f" % (r["rss"] / MIB),
-                    r["console_floor"] * 1000))
+                out.write("%d %d %.3f %.3f %.3f %s\n" % (
+                    r["files"], r["history_lines"], r["tool"] * 1000, r["console_floor"] * 1000,
+                    r["durable_floor"] * 1000,
+                    "NaN" if r["rss"] is None else "%.2f" % (r["rss"] / MIB)))
             out.write("\n\n")
     plots = []
     for index, encoding in enumerate(encodings):
@@ -336,9 +360,9 @@ def plot(results, data_path, svg_path, listed_share):
         plots.append("'%s' index %d using 1:3 with linespoints lw 2 pt 7 %s title 'tool, %s'" % (
             data_path, index, colour, encoding))
         plots.append("'%s' index %d using 1:4 with linespoints dt 2 pt 6 %s title "
-                     "'I/O floor, %s'" % (data_path, index, colour, encoding))
-        plots.append("'%s' index %d using 1:7 with linespoints dt 3 pt 4 %s title "
-                     "'floor with console writes, %s'" % (data_path, index, colour, encoding))
+                     "'floor+console, %s'" % (data_path, index, colour, encoding))
+        plots.append("'%s' index %d using 1:5 with linespoints dt 3 pt 4 %s title "
+                     "'floor+console+durable, %s'" % (data_path, index, colour, encoding))
     sizes = [r["files"] for r in results]
     script = GNUPLOT_TEMPLATE.format(output=svg_path, listed=listed_share, low=min(sizes) / 2,
                                      high=max(sizes) * 2,
@@ -353,11 +377,12 @@ def plot(results, data_path, svg_path, listed_share):
 def parse_arguments(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--tool", required=True, help="the addkvqs binary to time")
-    parser.add_argument("--sizes", default="1000,10000,100000",
-                        help="comma-separated sizes; each gives N = H (default 1000,10000,100000)")
-    parser.add_argument("--encodings", default=TARGET_ENCODING,
-                        help="comma-separated, of %s (default %s)" % (
-                            ", ".join(generate.ENCODINGS), TARGET_ENCODING))
+    parser.add_argument("--sizes", default="10000,100000,1000000",
+                        help="comma-separated sizes; each gives N = H "
+                        "(default 10000,100000,1000000)")
+    parser.add_argument("--encodings", default=",".join(generate.ENCODINGS),
+                        help="comma-separated, of %s (default all)" % (
+                            ", ".join(generate.ENCODINGS)))
     parser.add_argument("--listed", type=float, default=0.5,
                         help="share of the files listed already (default 0.5)")
     parser.add_argument("--name-length", type=int, default=24,
@@ -398,14 +423,15 @@ def run(args, work_dir):
                                             encoding)
             result = measure(Case(case_dir, description), args.tool, args.runs)
             results.append(result)
-            print("  N = H = %d %s: tool %.1f ms, floor %.1f ms, with console %.1f ms" % (
-                size, encoding, result["tool"] * 1000, result["floor"] * 1000,
-                result["console_floor"] * 1000), flush=True)
+            print("  N = H = %d %s: tool %s, floor+console %s, +durable %s" % (
+                size, encoding, ms(result["tool"]), ms(result["console_floor"]),
+                ms(result["durable_floor"])), flush=True)
             shutil.rmtree(case_dir)
 
     report = ["Measured on %s; median of %d runs each." % (machine, args.runs), "",
-              table(results)]
-    checks = [] if args.smoke else targets(results, args.listed)
+              table(results), "", "The floor's parts, each timed on its own:", "",
+              parts_table(results)]
+    checks = [] if args.smoke else targets(results)
     if checks:
         report += [""] + ["- %s: %s" % (text, "met" if met else "MISSED") for text, met in checks]
     text = "\n".join(report) + "\n"
