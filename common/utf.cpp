@@ -1,6 +1,7 @@
 #include "common/utf.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "common/text.h"
 
@@ -81,6 +82,13 @@ char* PutUtf8(char* out, std::uint32_t code_point) {
   return out;
 }
 
+// Whether the eight bytes at `bytes` are all ASCII.
+bool IsAsciiWord(const char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return (word & 0x8080808080808080ull) == 0;
+}
+
 // Shared loop of the decoders; `on_invalid` receives each ill-formed run and
 // where to write, and answers where it stopped writing, or nullptr to give
 // up. Every byte gives at most one code unit, so the text never needs more
@@ -91,7 +99,14 @@ bool DecodeUtf8Into(std::string_view bytes, std::u16string& text, OnInvalid on_i
   char16_t* out = text.data();
   std::size_t i = 0;
   while (i < bytes.size()) {
-    // Runs of ASCII are by far the most common; copy them without decoding.
+    // Runs of ASCII are by far the most common; copy them without decoding,
+    // eight at a time where they last.
+    while (i + 8 <= bytes.size() && IsAsciiWord(bytes.data() + i)) {
+      for (int k = 0; k < 8; ++k) out[k] = static_cast<char16_t>(bytes[i + k]);
+      out += 8;
+      i += 8;
+    }
+    if (i == bytes.size()) break;
     if (static_cast<std::uint8_t>(bytes[i]) < 0x80) {
       *out++ = static_cast<char16_t>(bytes[i++]);
       continue;

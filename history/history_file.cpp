@@ -185,7 +185,8 @@ bool History::KeepsLoadedBytes(TextEncoding encoding) const {
   return units != LineUnits::kSingleByte || codec_.EveryAnsiByteRoundTrips();
 }
 
-std::size_t History::FirstLossyAppendedLine(TextEncoding encoding, std::string_view encoded) const {
+std::size_t History::FirstLossyAppendedLine(TextEncoding encoding, std::string_view encoded,
+                                            bool may_not_read_back) const {
   const std::size_t first = loaded_lines_.size() + 1;
   std::size_t lossy = 0;
   for (std::size_t i = 0; i < appended_lines_.size(); ++i) {
@@ -195,7 +196,7 @@ std::size_t History::FirstLossyAppendedLine(TextEncoding encoding, std::string_v
       break;
     }
   }
-  if (encoding != TextEncoding::kAnsi) return lossy;
+  if (encoding != TextEncoding::kAnsi || !may_not_read_back) return lossy;
   // Through a code page a character may not come back as it went in. The
   // loaded lines come back (every byte does), so only the appended ones
   // are looked at.
@@ -246,8 +247,11 @@ EncodedHistory History::EncodeWithoutLoss(std::u16string_view history_path) cons
   if (nul_line_ != 0) throw NulCharacterInFile(FullPathForMessage(history_path), nul_line_);
   // The whole text converts as its loaded part and its appended part do,
   // which meet at a line break.
-  const std::string appended = codec_.Encode(encoding, appended_);
-  if (const std::size_t lossy = FirstLossyAppendedLine(encoding, appended)) {
+  std::optional<std::string> through_table;
+  if (encoding == TextEncoding::kAnsi) through_table = codec_.EncodeThroughAnsiTable(appended_);
+  const std::string appended =
+      through_table ? std::move(*through_table) : codec_.Encode(encoding, appended_);
+  if (const std::size_t lossy = FirstLossyAppendedLine(encoding, appended, !through_table)) {
     throw LineCannotBeSaved(FullPathForMessage(history_path), lossy);
   }
   return {codec_.ByteOrderMark(encoding), PlaceSavedText(encoding, appended)};

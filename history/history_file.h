@@ -81,8 +81,10 @@ class History {
   // only the appended lines.
   bool KeepsLoadedBytes(TextEncoding encoding) const;
   // The first appended line that would not read back, as a line number, or
-  // 0; `encoded` is the appended text in the save's encoding.
-  std::size_t FirstLossyAppendedLine(TextEncoding encoding, std::string_view encoded) const;
+  // 0; `encoded` is the appended text in the save's encoding, which reads
+  // back as it is unless `may_not_read_back`.
+  std::size_t FirstLossyAppendedLine(TextEncoding encoding, std::string_view encoded,
+                                     bool may_not_read_back) const;
   // The save's text placed after the loaded bytes, or in their place.
   std::string_view PlaceSavedText(TextEncoding encoding, std::string_view appended) const;
   // The save by one conversion of all lines joined.

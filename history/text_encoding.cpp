@@ -1,5 +1,7 @@
 #include "history/text_encoding.h"
 
+#include <algorithm>
+
 #include "common/error_messages.h"
 #include "common/text.h"
 #include "common/utf.h"
@@ -123,6 +125,7 @@ std::optional<SingleByteTable> TextCodec::MakeAnsiTable() const {
       return std::nullopt;
     }
     table.characters[value] = c;
+    table.bytes_of.emplace_back(c, static_cast<unsigned char>(value));
     one_by_one += c;
     if (platform_.EncodeText(ansi_code_page_, *text) != byte) table.every_byte_round_trips = false;
   }
@@ -134,7 +137,26 @@ std::optional<SingleByteTable> TextCodec::MakeAnsiTable() const {
       platform_.DecodeText(ansi_code_page_, reversed, false) != reversed_one_by_one) {
     return std::nullopt;
   }
+  std::sort(table.bytes_of.begin(), table.bytes_of.end());
   return table;
+}
+
+std::optional<std::string> TextCodec::EncodeThroughAnsiTable(std::u16string_view text) const {
+  const SingleByteTable* table = AnsiTable();
+  if (table == nullptr || !table->every_byte_round_trips) return std::nullopt;
+  std::string bytes(text.size(), '\0');
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c < 0x80 && table->characters[c] == c) {
+      bytes[i] = static_cast<char>(c);
+      continue;
+    }
+    const auto found = std::lower_bound(table->bytes_of.begin(), table->bytes_of.end(),
+                                        std::pair<char16_t, unsigned char>(c, 0));
+    if (found == table->bytes_of.end() || found->first != c) return std::nullopt;
+    bytes[i] = static_cast<char>(found->second);
+  }
+  return bytes;
 }
 
 LineUnits TextCodec::UnitsOf(TextEncoding encoding) const {

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -36,6 +38,8 @@ struct SingleByteTable {
   char16_t characters[256];
   // Each character also writes back as its byte.
   bool every_byte_round_trips;
+  // Every character with its byte, in the order of the characters.
+  std::vector<std::pair<char16_t, unsigned char>> bytes_of;
 };
 
 class TextCodec {
@@ -68,6 +72,11 @@ class TextCodec {
   // The text of the bytes of one line of a text that CanDecode; `text`'s
   // room is reused.
   void DecodeLine(LineUnits units, std::string_view bytes, std::u16string& text) const;
+  // The bytes of `text` in a single-byte ANSI code page where every byte
+  // round-trips and every character of the text is one of the code page's:
+  // then they are what the conversion gives, and they read back as the
+  // text. Nothing otherwise.
+  std::optional<std::string> EncodeThroughAnsiTable(std::u16string_view text) const;
 
  private:
   // The table of the ANSI code page where it is a single-byte one, made on
