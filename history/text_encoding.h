@@ -2,14 +2,16 @@
 // the conversions between their bytes and UTF-16 text.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
-
 namespace addkvqs {
+
+// The codec reaches the ANSI code page through the platform.
+class Platform;
 
 enum class TextEncoding { kAnsi, kUtf8, kUtf16LE, kUtf16BE };
 
