@@ -29,7 +29,6 @@ class TextCodec {
   // the system cannot convert with it.
   explicit TextCodec(Platform& platform);
 
-  std::uint32_t AnsiCodePage() const { return ansi_code_page_; }
   // The mark a save writes; ANSI has one only where its code page does.
   std::string_view ByteOrderMark(TextEncoding encoding) const;
   // The text of the bytes after the mark, or nothing when they cannot be
