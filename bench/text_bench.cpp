@@ -5,9 +5,9 @@
 
 #include <string>
 
+#include "app/console.h"
 #include "bench/bench_inputs.h"
 #include "bench/quiet_platform.h"
-#include "common/console.h"
 #include "common/utf.h"
 #include "history/lines.h"
 #include "platform/system_platform.h"

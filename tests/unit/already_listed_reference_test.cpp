@@ -23,7 +23,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/console.h"
+#include "app/console.h"
+#include "app/run_report.h"
 #include "common/text.h"
 #include "common/utf.h"
 #include "history/already_listed.h"
@@ -67,7 +68,7 @@ class PerCallFilter {
       run_.platform.LowerCase(expanded);
       if (lowered_candidate == expanded) {
         ++run_.counters.SkippedCount;
-        run_.console.Output().Put(u"Skipping: ").Put(entry.name).EndLine();
+        run_.reporter.FileSkipped(entry.name);
         return true;
       }
     }
@@ -326,8 +327,9 @@ template <typename Filter>
 ScanOutcome RunScan(Platform& system, const History& history, std::u16string_view directory) {
   CapturingPlatform platform(system);
   Console console(platform);
+  ConsoleMergeReporter reporter(console);
   RunCounters counters;
-  RunContext run{platform, console, counters};
+  RunContext run{platform, reporter, counters};
   ScanOutcome outcome;
   const std::u16string saved = platform.CurrentDirectory();
   platform.ChangeDirectory(directory);
@@ -744,8 +746,9 @@ class RealDirectory : public ::testing::TestWithParam<TextEncoding> {
   void ExpectMergeFollows(const Generated& generated, const ScanOutcome& reference) {
     CapturingPlatform platform(*platform_);
     Console console(platform);
+    ConsoleMergeReporter reporter(console);
     RunCounters counters;
-    RunContext run{platform, console, counters};
+    RunContext run{platform, reporter, counters};
     AddKVQsToKVRHST(run, where_.base);
     console.FlushAtExit();
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/run_report.h"
 #include "common/errors.h"
 #include "common/utf.h"
 #include "tests/support/fake_platform.h"
@@ -49,8 +50,9 @@ class AlreadyListedTest : public ::testing::Test {
 
   FakePlatform platform_;
   Console console_{platform_};
+  ConsoleMergeReporter reporter_{console_};
   RunCounters counters_;
-  RunContext run_{platform_, console_, counters_};
+  RunContext run_{platform_, reporter_, counters_};
 };
 
 TEST_F(AlreadyListedTest, AnEntryNamesTheFileWhenItsExpandedPathEqualsTheCandidateInAnyCase) {
