@@ -10,8 +10,11 @@ The markers and text builders are the suite's own (trees.py, contents.py);
 what only scenarios use is defined here.
 """
 
-from contents import Text, ansi, utf8, utf16be, utf16le  # noqa: F401
-from trees import ABSENT, DIR, FIFO  # noqa: F401
+from contents import Text, ansi, utf8, utf16be, utf16le
+from trees import ABSENT, DIR, FIFO, HardLink, Symlink
+
+__all__ = ["ABSENT", "DIR", "FIFO", "Before", "HardLink", "Listed", "Symlink", "Text", "ansi",
+           "utf8", "utf16be", "utf16le"]
 
 
 class Listed:
@@ -46,15 +49,3 @@ class Before:
 
     def __init__(self, path):
         self.path = path
-
-
-class Symlink:
-    def __init__(self, target):
-        self.target = target
-
-
-class HardLink:
-    """A second name for a file created earlier in the same table."""
-
-    def __init__(self, other):
-        self.other = other

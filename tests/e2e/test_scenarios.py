@@ -13,10 +13,10 @@ import pytest
 import launch
 from contents import render_content
 from diffs import run_diff, tree_diff
-from scenario_dsl import ABSENT, DIR, FIFO, Before, HardLink, Symlink
+from scenario_dsl import ABSENT, Before
 from scenarios import SCENARIOS
 from templates import Filler, NameFiller
-from trees import snapshot
+from trees import create, snapshot
 
 
 def long_relative_path(mode, root, length):
@@ -34,21 +34,9 @@ def long_relative_path(mode, root, length):
 
 
 def create_files(scenario, filler, names):
-    for key, what in scenario.get("files", {}).items():
-        path = filler.native(names.text(key))
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        if what is DIR:
-            os.makedirs(path, exist_ok=True)
-        elif what is FIFO:
-            os.mkfifo(path, 0o644)
-        elif isinstance(what, Symlink):
-            os.symlink(what.target, path)
-        elif isinstance(what, HardLink):
-            os.link(filler.native(what.other), path)
-        else:
-            with open(path, "wb") as handle:
-                handle.write(render_content(what, filler))
-            os.chmod(path, 0o644)
+    files = scenario.get("files", {})
+    create(filler.root, [(names.text(key), what) for key, what in files.items()],
+           lambda content: render_content(content, filler))
     for key, bits in scenario.get("chmod", {}).items():
         os.chmod(filler.native(names.text(key)), bits)
 

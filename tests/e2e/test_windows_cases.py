@@ -16,7 +16,7 @@ from case_types import ABSENT, DIR, Args, Held, Raw, Text
 from cases import CASES
 from diffs import run_diff, tree_diff
 from templates import Filler
-from trees import DIR_ENTRY, file_entry, snapshot
+from trees import DIR_ENTRY, create, file_entry, snapshot
 
 # The cases name no locale: they run in the mode's default one, C.UTF-8,
 # whose ANSI code page, 1252, their bytes and console texts are written in.
@@ -55,17 +55,6 @@ def expected_tree(case, filler):
             for path, content in tree.items()}
 
 
-def make_tree(root, files, filler):
-    for path in sorted(files):
-        native = os.path.join(root, path)
-        if files[path] is DIR:
-            os.makedirs(native, exist_ok=True)
-            continue
-        os.makedirs(os.path.dirname(native), exist_ok=True)
-        with open(native, "wb") as out:
-            out.write(content_bytes(files[path], filler))
-
-
 def start(case, mode, work, root, filler, raw_launch, held_launch):
     """Runs the tool the way the case says, from the case's current folder."""
     cwd = os.path.normpath(os.path.join(root, case.cwd))
@@ -95,7 +84,7 @@ def test_windows_case(case, mode, run_dir, request):
     root = os.path.join(work, "root")
     os.makedirs(root)
     filler = Filler(mode, root)
-    make_tree(root, case.files, filler)
+    create(root, sorted(case.files.items()), lambda content: content_bytes(content, filler))
     want_tree = expected_tree(case, filler)
     want_out = console_bytes(case.stdout, filler)
     want_err = console_bytes(case.stderr, filler)

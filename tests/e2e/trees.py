@@ -1,7 +1,7 @@
 """A directory tree as the suite sees it before and after a run.
 
 The tables name what a run finds and what it must leave with the markers
-below; `snapshot` reads a real tree into entries of one shape, so that the
+below; `create` makes what a run finds, and `snapshot` reads a real tree into entries of one shape, so that the
 expected tree and the one on disk compare entry by entry (diffs.tree_diff).
 
 An entry is (kind, content, permission bits): kind is "file", "dir",
@@ -29,12 +29,47 @@ ABSENT = Marker("ABSENT")
 # A named pipe to create.
 FIFO = Marker("FIFO")
 
+
+class Symlink:
+    def __init__(self, target):
+        self.target = target
+
+
+class HardLink:
+    """A second name for a file created earlier in the same table."""
+
+    def __init__(self, other):
+        self.other = other
+
+
 # A directory whose permission bits do not matter.
 DIR_ENTRY = ("dir", None, None)
 
 
 def file_entry(content, bits=None):
     return ("file", content, bits)
+
+
+def create(root, entries, content_bytes):
+    """Creates `entries`, (path relative to `root`, what) pairs, in their
+    order: `what` is DIR, FIFO, a Symlink, a HardLink or the content of a
+    file, whose bytes `content_bytes` gives. Directories on the way are
+    made as needed."""
+    for rel, what in entries:
+        path = os.path.normpath(os.path.join(root, rel))
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        if what is DIR:
+            os.makedirs(path, exist_ok=True)
+        elif what is FIFO:
+            os.mkfifo(path, 0o644)
+        elif isinstance(what, Symlink):
+            os.symlink(what.target, path)
+        elif isinstance(what, HardLink):
+            os.link(os.path.normpath(os.path.join(root, what.other)), path)
+        else:
+            with open(path, "wb") as handle:
+                handle.write(content_bytes(what))
+            os.chmod(path, 0o644)
 
 
 def read_bytes(path, bits):

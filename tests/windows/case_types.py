@@ -15,10 +15,13 @@ start the tool and the case itself are defined here.
 
 from dataclasses import dataclass, field
 
-from contents import Text, ansi  # noqa: F401
-from contents import utf8 as utf8_bom  # noqa: F401
-from contents import utf16le as utf16le_bom  # noqa: F401
-from trees import ABSENT, DIR  # noqa: F401
+from contents import Text, ansi
+from contents import utf8 as utf8_bom
+from contents import utf16le as utf16le_bom
+from trees import ABSENT, DIR
+
+__all__ = ["ABSENT", "CRLF", "DIR", "Args", "Case", "Held", "Raw", "Text", "ansi", "utf8_bom",
+           "utf16le_bom"]
 
 # Every console line of the tool ends so, on both streams.
 CRLF = "\r\n"
