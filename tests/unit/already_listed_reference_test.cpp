@@ -36,6 +36,7 @@
 #include "history/text_encoding.h"
 #include "platform/platform.h"
 #include "platform/system_platform.h"
+#include "tests/support/entry_spellings.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/forwarding_platform.h"
 #include "tests/support/raised.h"
@@ -184,7 +185,6 @@ ScanOutcome ExpectFiltersAgree(Platform& platform, const History& history,
 struct Where {
   std::u16string base;  // expanded, without a trailing separator
   char16_t separator;
-  std::size_t root_length;  // of "/" or "C:\"
   bool windows_form;
 };
 
@@ -206,157 +206,48 @@ const std::vector<Name>& Names() {
   return names;
 }
 
-std::u16string AsciiUpperText(std::u16string_view text) {
-  std::u16string upper(text);
-  for (char16_t& c : upper) c = AsciiUpper(c);
-  return upper;
-}
-
 std::u16string InFolder(const Where& where, std::u16string_view name) {
   return where.base + where.separator + std::u16string(name);
 }
 
-std::u16string Repeated(std::u16string_view text, int times) {
-  std::u16string repeated;
-  for (int i = 0; i < times; ++i) repeated += text;
-  return repeated;
+// What the placeholders of the shared table of entry spellings stand for in
+// the target directory, for one file.
+testing::SpellingPlaces PlacesFor(const Where& where, std::u16string_view name,
+                                  std::u16string_view upper) {
+  return testing::WithFile(
+      testing::DirectoryPlaces(where.base, PathStyle{where.separator, where.windows_form}), name,
+      upper);
 }
 
-using LinesFor = std::vector<std::u16string> (*)(const Where&, const Name&);
+using LinesFor = std::function<std::vector<std::u16string>(const Where&, const Name&)>;
 
 struct EntryForm {
-  const char* what;
+  std::string what;
   bool listed;        // whether the lines name the file
   bool windows_only;  // needs drive letters or `\` as a separator
   LinesFor lines;
 };
 
+// The spellings of the shared table that fit any file name, and a file
+// named by two entries.
 const std::vector<EntryForm>& Forms() {
-  static const std::vector<EntryForm> forms = {
-      {"absolute", true, false,
-       [](const Where& w, const Name& n) -> std::vector<std::u16string> {
-         return {u"zf=@" + InFolder(w, n.name)};
-       }},
-      {"relative", true, false,
-       [](const Where&, const Name& n) -> std::vector<std::u16string> {
-         return {u"zf=@" + n.name};
-       }},
-      {"dot first", true, false,
-       [](const Where& w, const Name& n) -> std::vector<std::u16string> {
-         return {u"zf=@." + std::u16string(1, w.separator) + n.name};
-       }},
-      {"dot inside", true, false,
-       [](const Where& w, const Name& n) -> std::vector<std::u16string> {
-         return {u"zf=@" + InFolder(w, u".") + w.separator + n.name};
-       }},
-      {"down and up again", true, false,
-       [](const Where& w, const Name& n) -> std::vector<std::u16string> {
-         return {u"zf=@" + InFolder(w, u"sub") + w.separator + u".." + w.separator + n.name};
-       }},
-      {"up past the root", true, false,
-       [](const Where& w, const Name& n) -> std::vector<std::u16string> {
-         const std::u16string up = std::u16string(u"..") + w.separator;
-         return {u"zf=@" + Repeated(up, 40) + w.base.substr(w.root_length) + w.separator + n.name};
-       }},
-      {"doubled separator", true, false,
-       [](const Where& w, const Name& n) -> std::vector<std::u16string> {
-         return {u"zf=@" + w.base + w.separator + w.separator + n.name};
-       }},
-      {"forward slashes", true, false,
-       [](const Where& w, const Name& n) -> std::vector<std::u16string> {
-         std::u16string path = InFolder(w, n.name);
-         std::replace(path.begin(), path.end(), u'\\', u'/');
-         return {u"zf=@" + path};
-       }},
-      {"trailing blanks", true, false,
-       [](const Where& w, const Name& n) -> std::vector<std::u16string> {
-         return {u"zf=@" + InFolder(w, n.name) + u"  "};
-       }},
-      {"trailing periods and blanks", true, false,
-       [](const Where& w, const Name& n) -> std::vector<std::u16string> {
-         return {u"zf=@" + InFolder(w, n.name) + u". .."};
-       }},
-      {"capital letters", true, false,
-       [](const Where& w, const Name& n) -> std::vector<std::u16string> {
-         return {u"zf=@" + AsciiUpperText(w.base) + w.separator + n.upper};
-       }},
-      {"any third character", true, false,
-       [](const Where& w, const Name& n) -> std::vector<std::u16string> {
-         return {u"zfX@" + InFolder(w, n.name)};
-       }},
-      {"named twice", true, false,
-       [](const Where& w, const Name& n) -> std::vector<std::u16string> {
-         return {u"zf=@" + InFolder(w, n.name), u"zf=@" + n.name};
-       }},
-      {"capital ZF", false, false,
-       [](const Where& w, const Name& n) -> std::vector<std::u16string> {
-         return {u"ZF=@" + InFolder(w, n.name)};
-       }},
-      {"leading blank", false, false,
-       [](const Where& w, const Name& n) -> std::vector<std::u16string> {
-         return {u" zf=@" + InFolder(w, n.name)};
-       }},
-      {"no at sign", false, false,
-       [](const Where& w, const Name& n) -> std::vector<std::u16string> {
-         return {u"zf=" + InFolder(w, n.name)};
-       }},
-      {"blank before the path", false, false,
-       [](const Where& w, const Name& n) -> std::vector<std::u16string> {
-         return {u"zf=@ " + InFolder(w, n.name)};
-       }},
-      {"other directory", false, false,
-       [](const Where& w, const Name& n) -> std::vector<std::u16string> {
-         return {u"zf=@" + InFolder(w, u"other") + w.separator + n.name};
-       }},
-      {"parent directory", false, false,
-       [](const Where& w, const Name& n) -> std::vector<std::u16string> {
-         return {u"zf=@" + InFolder(w, u"..") + w.separator + n.name};
-       }},
-      {"trailing separator", false, false,
-       [](const Where& w, const Name& n) -> std::vector<std::u16string> {
-         return {u"zf=@" + InFolder(w, n.name) + w.separator};
-       }},
-      {"longer name", false, false,
-       [](const Where& w, const Name& n) -> std::vector<std::u16string> {
-         return {u"zf=@" + InFolder(w, n.name) + u"x"};
-       }},
-      {"wildcard", false, false,
-       [](const Where& w, const Name& n)
-           -> std::vector<std::u16string> { return {u"zf=@" + InFolder(w, n.name) + u"?"}; }},
-      {"rooted without drive", true, true,
-       [](const Where& w, const Name& n) -> std::vector<std::u16string> {
-         return {u"zf=@\\" + w.base.substr(w.root_length) + u"\\" + n.name};
-       }},
-      {"drive-relative", true, true,
-       [](const Where& w, const Name& n) -> std::vector<std::u16string> {
-         return {u"zf=@" + w.base.substr(0, 2) + n.name};
-       }},
-      {"other drive", false, true,
-       [](const Where& w, const Name& n) -> std::vector<std::u16string> {
-         std::u16string path = InFolder(w, n.name);
-         path[0] = path[0] == u'D' ? u'E' : u'D';
-         return {u"zf=@" + path};
-       }},
-  };
+  static const std::vector<EntryForm> forms = [] {
+    std::vector<EntryForm> forms;
+    for (const testing::EntrySpelling& spelling : testing::EntrySpellings()) {
+      if (spelling.file) continue;
+      forms.push_back({Utf8(spelling.what), spelling.listed, spelling.windows,
+                       [entry = spelling.entry](const Where& w, const Name& n) {
+                         return std::vector<std::u16string>{
+                             testing::Filled(entry, PlacesFor(w, n.name, n.upper))};
+                       }});
+    }
+    forms.push_back(
+        {"named twice", true, false, [](const Where& w, const Name& n) {
+           return std::vector<std::u16string>{u"zf=@" + InFolder(w, n.name), u"zf=@" + n.name};
+         }});
+    return forms;
+  }();
   return forms;
-}
-
-// Names that an entry spells differently from the file, where only the
-// simple per-code-unit lower-casing decides.
-struct Spelling {
-  std::u16string file;
-  std::u16string written;
-  bool listed;
-};
-
-const std::vector<Spelling>& Spellings() {
-  static const std::vector<Spelling> spellings = {
-      {u"straße.kvq", u"STRASSE.KVQ", false},             // lower-casing keeps the length
-      {u"οδος.kvq", u"ΟΔΟΣ.KVQ", false},                  // capital sigma is not final sigma
-      {u"résumé.kvq", u"re\u0301sume\u0301.kvq", false},  // no normalisation
-      {u"ÉTÉ.kvq", u"été.KVQ", true},
-  };
-  return spellings;
 }
 
 // Lines that name no file of the directory.
@@ -390,7 +281,7 @@ Generated GenerateForms(const Where& where, const std::function<bool(std::u16str
   Generated generated;
   std::vector<std::u16string> lines;
   const auto add = [&](const std::u16string& file, const std::vector<std::u16string>& named_by,
-                       bool listed, const char* form) {
+                       bool listed, const std::string& form) {
     if (!keep(file) || !std::all_of(named_by.begin(), named_by.end(), keep)) return;
     generated.files.push_back(file);
     generated.form_of[file] = form;
@@ -406,9 +297,11 @@ Generated GenerateForms(const Where& where, const std::function<bool(std::u16str
       add(numbered.name, form.lines(where, numbered), form.listed, form.what);
     }
   }
-  for (const Spelling& spelling : Spellings()) {
-    add(spelling.file, {u"zf=@" + InFolder(where, spelling.written)}, spelling.listed,
-        "spelled otherwise");
+  // The spellings of the shared table that are about one file name.
+  for (const testing::EntrySpelling& spelling : testing::EntrySpellings()) {
+    if (!spelling.file || (spelling.windows && !where.windows_form)) continue;
+    add(*spelling.file, {testing::Filled(spelling.entry, PlacesFor(where, *spelling.file, u""))},
+        spelling.listed, Utf8(spelling.what));
   }
   for (const std::u16string& line : LooseLines(where)) {
     if (keep(line)) lines.push_back(line);
@@ -514,8 +407,7 @@ class RealDirectory : public ::testing::TestWithParam<TextEncoding> {
     const FullPathResult full = platform_->ExpandFullPath(root_.u16string());
     ASSERT_TRUE(full.ok);
     const PathStyle& style = platform_->Style();
-    where_ = {full.path, style.separator, style.windows_form ? std::size_t{3} : std::size_t{1},
-              style.windows_form};
+    where_ = {full.path, style.separator, style.windows_form};
     codec_ = std::make_unique<TextCodec>(*platform_);
   }
   void TearDown() override {
@@ -665,7 +557,7 @@ struct WindowsCase {
 class WindowsStyle : public ::testing::TestWithParam<WindowsCase> {
  protected:
   static constexpr std::u16string_view kDirectory = u"C:\\Data\\Kvr";
-  Where where_{std::u16string(kDirectory), u'\\', 3, true};
+  Where where_{std::u16string(kDirectory), u'\\', true};
 
   // The files in a fixed order that is not sorted, among entries the scan
   // passes over.
