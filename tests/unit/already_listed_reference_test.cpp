@@ -5,8 +5,8 @@
 // walks all history lines and expands and compares each entry anew. These
 // tests keep that plain procedure as a reference and run both over generated
 // directories and histories, on the system's own platform with real
-// directories and on the in-memory platform in Windows style, comparing the files
-// kept, the exact "Skipping: " bytes, the count and any error.
+// directories and on the in-memory platform in Windows style, comparing the
+// files kept, the exact "Skipping: " bytes, the count and any error.
 #include <gtest/gtest.h>
 
 #include <algorithm>
