@@ -10,12 +10,12 @@
 #include "app/console.h"
 #include "app/run_report.h"
 #include "bench/bench_inputs.h"
-#include "bench/quiet_platform.h"
 #include "history/already_listed.h"
 #include "history/history_file.h"
 #include "history/path_rules.h"
 #include "history/run_context.h"
 #include "platform/system_platform.h"
+#include "tests/support/forwarding_platform.h"
 
 namespace addkvqs::bench {
 namespace {
@@ -95,7 +95,7 @@ BENCHMARK(BM_JoinPath)->DenseRange(0, 1);
 // "Skipping: " lines put together but not written anywhere.
 void BM_AlreadyListedFilter(benchmark::State& state) {
   const auto count = static_cast<std::size_t>(state.range(0));
-  QuietPlatform platform(SystemPlatform());
+  testing::ForwardingPlatform platform(SystemPlatform(), testing::StreamUse::kSwallowed);
   Console console(platform);
   ConsoleMergeReporter reporter(console);
   RunCounters counters;
