@@ -20,10 +20,6 @@ EOSError MakeOSError(ErrorCode code, std::u16string_view untrimmed_system_text) 
                        {DecimalText(signed_code), TrimSystemText(untrimmed_system_text), u""}));
 }
 
-EInOutError MakeInOutError(ErrorCode code) {
-  return MakeInOutError(code, code == kAccessDeniedCode);
-}
-
 EInOutError MakeInOutError(ErrorCode code, bool access_denied) {
   if (access_denied) return EInOutError(code, u"File access denied");
   return EInOutError(code,
@@ -110,8 +106,7 @@ EFileChangedError HistoryFileChanged(std::u16string_view full_path) {
                  {full_path}));
 }
 
-Exception CouldNotFind(std::u16string_view executable_name,
-                       std::shared_ptr<const Exception> inner) {
+Exception CouldNotFind(std::u16string_view executable_name, std::exception_ptr inner) {
   return Exception(FillFormat(u"Could not find %s!", {executable_name}), std::move(inner));
 }
 

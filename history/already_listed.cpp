@@ -56,7 +56,7 @@ bool AlreadyListedFilter::operator()(std::u16string_view directory, const Direct
   const auto is_candidate = [&](std::uint32_t key) { return KeyIs(key, candidate_); };
   if (!index_.Contains(PathIndex::Hash(candidate_), is_candidate)) return false;
   ++run_.counters.SkippedCount;
-  WriteFileLine(run_, kSkippingPrefix, entry.name);
+  run_.reporter.FileSkipped(entry.name);
   return true;
 }
 

@@ -243,7 +243,7 @@ std::string_view History::PlaceSavedText(TextEncoding encoding, std::string_view
 
 EncodedHistory History::EncodeWithoutLoss(std::u16string_view history_path) const {
   const TextEncoding encoding = SaveEncoding();
-  if (!KeepsLoadedBytes(encoding)) return EncodeWholeText(history_path, /*check=*/true);
+  if (!KeepsLoadedBytes(encoding)) return EncodeWholeText(history_path);
   if (nul_line_ != 0) throw NulCharacterInFile(FullPathForMessage(history_path), nul_line_);
   // The whole text converts as its loaded part and its appended part do,
   // which meet at a line break.
@@ -257,18 +257,16 @@ EncodedHistory History::EncodeWithoutLoss(std::u16string_view history_path) cons
   return {codec_.ByteOrderMark(encoding), PlaceSavedText(encoding, appended)};
 }
 
-EncodedHistory History::EncodeWholeText(std::u16string_view history_path, bool check) const {
+EncodedHistory History::EncodeWholeText(std::u16string_view history_path) const {
   const TextEncoding encoding = SaveEncoding();
   const std::vector<std::u16string> lines = Lines();
   const std::u16string text = JoinLines(lines);
   whole_text_ = codec_.Encode(encoding, text);
-  if (check) {
-    const SaveCheckInput input{codec_,    encoding,     lines, loaded_lines_.size(),
-                               nul_line_, LoadedText(), text,  whole_text_};
-    if (const auto lossy = FindFirstLossyLine(input)) {
-      if (lossy->at_nul) throw NulCharacterInFile(FullPathForMessage(history_path), lossy->line);
-      throw LineCannotBeSaved(FullPathForMessage(history_path), lossy->line);
-    }
+  const SaveCheckInput input{codec_,    encoding,     lines, loaded_lines_.size(),
+                             nul_line_, LoadedText(), text,  whole_text_};
+  if (const auto lossy = FindFirstLossyLine(input)) {
+    if (lossy->at_nul) throw NulCharacterInFile(FullPathForMessage(history_path), lossy->line);
+    throw LineCannotBeSaved(FullPathForMessage(history_path), lossy->line);
   }
   return {codec_.ByteOrderMark(encoding), whole_text_};
 }
@@ -300,10 +298,6 @@ void History::EnsureUnchangedSinceLoad(std::u16string_view path) const {
     throw CannotReadFile(FullPathForMessage(path), platform_.ErrorText(error.Code()));
   }
   if (!unchanged) throw HistoryFileChanged(FullPathForMessage(path));
-}
-
-void History::SaveToFile(std::u16string_view path) const {
-  WriteEncoded(path, EncodeWholeText(path, /*check=*/false));
 }
 
 void History::WriteEncoded(std::u16string_view path, const EncodedHistory& encoded) const {

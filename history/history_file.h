@@ -35,10 +35,6 @@ class History {
   // Puts the lines of the file in place of the lines held and sets the
   // encoding found. Raises EFOpenError, EReadError or EEncodingError.
   void LoadFromFile(std::u16string_view path);
-  // Writes all lines in the encoding held (ANSI while unset). Raises
-  // EFCreateError or EWriteError.
-  void SaveToFile(std::u16string_view path) const;
-
   // The bytes a save writes, after making sure that every line would load
   // back as it is held and that nothing loaded is dropped; raises
   // EEncodingError naming `history_path` and the first line that would not.
@@ -88,7 +84,7 @@ class History {
   // The save's text placed after the loaded bytes, or in their place.
   std::string_view PlaceSavedText(TextEncoding encoding, std::string_view appended) const;
   // The save by one conversion of all lines joined.
-  EncodedHistory EncodeWholeText(std::u16string_view history_path, bool check) const;
+  EncodedHistory EncodeWholeText(std::u16string_view history_path) const;
 
   Platform& platform_;
   TextCodec codec_;

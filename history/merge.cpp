@@ -21,7 +21,7 @@ void AppendCandidates(RunContext& run, History& history, PathList candidates) {
     const std::u16string_view candidate = candidates[i];
     history.AppendEntry(candidate);
     ++run.counters.AddedCount;
-    WriteFileLine(run, kAddingPrefix, FileNamePart(run.platform.Style(), candidate));
+    run.reporter.FileAdded(FileNamePart(run.platform.Style(), candidate));
   }
 }
 

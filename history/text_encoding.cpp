@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "common/code_pages.h"
 #include "common/error_messages.h"
 #include "common/text.h"
 #include "common/utf.h"
 #include "history/pieces.h"
+#include "platform/platform.h"
 
 namespace addkvqs {
 namespace {

@@ -16,10 +16,17 @@ const SystemCalls kRealCalls{
     ::close,
     [](int descriptor, struct stat* status) { return ::fstat(descriptor, status); },
     ::ftruncate,
+    ::lseek,
+    [](int descriptor, int command, int argument) {
+      return ::fcntl(descriptor, command, argument);
+    },
+    [](const char* path, struct stat* status) { return ::stat(path, status); },
+    [](const char* path, struct stat* status) { return ::lstat(path, status); },
     ::link,
     ::rename,
     ::unlink,
     ::opendir,
+    ::readdir,
     [](int descriptor, void* into, size_t size) {
       return static_cast<ssize_t>(::syscall(SYS_getdents64, descriptor, into, size));
     },
