@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "common/error_messages.h"
 #include "history/history_entry.h"
 #include "history/path_rules.h"
 
@@ -14,6 +15,16 @@ void AlreadyListedFilter::IndexHistoryOnFirstUse() {
   // Keys count lines and expanded paths, one of each at most a line.
   if (line_count_ >= PathIndex::kNoKey / 2) throw std::length_error("too many history lines");
   index_.Reserve(line_count_);
+  // The slots of a table larger than the cache are far apart: keys go in a
+  // batch at a time, each slot asked for well before it is written.
+  constexpr std::size_t kBatch = 16;
+  std::uint64_t hashes[kBatch];
+  std::uint32_t keys[kBatch];
+  std::size_t pending = 0;
+  const auto add_pending = [&] {
+    for (std::size_t k = 0; k < pending; ++k) index_.Add(hashes[k], keys[k]);
+    pending = 0;
+  };
   for (std::size_t i = 0; i < line_count_; ++i) {
     const std::u16string_view line = history_.Line(i, line_);
     if (!IsHistoryEntry(line)) continue;
@@ -23,15 +34,18 @@ void AlreadyListedFilter::IndexHistoryOnFirstUse() {
     if (!expanded.ok || expanded.path.empty()) continue;
     const bool unchanged = expanded.path == path;
     run_.platform.LowerCase(expanded.path);
-    const std::uint64_t hash = PathIndex::Hash(expanded.path);
+    hashes[pending] = PathIndex::Hash(expanded.path);
     if (unchanged) {
-      index_.Add(hash, static_cast<std::uint32_t>(i));
+      keys[pending] = static_cast<std::uint32_t>(i);
     } else {
       expanded_ += expanded.path;
       expanded_ends_.push_back(expanded_.size());
-      index_.Add(hash, static_cast<std::uint32_t>(line_count_ + expanded_ends_.size() - 1));
+      keys[pending] = static_cast<std::uint32_t>(line_count_ + expanded_ends_.size() - 1);
     }
+    index_.Prefetch(hashes[pending]);
+    if (++pending == kBatch) add_pending();
   }
+  add_pending();
 }
 
 bool AlreadyListedFilter::KeyIs(std::uint32_t key, std::u16string_view candidate) {
@@ -41,17 +55,43 @@ bool AlreadyListedFilter::KeyIs(std::uint32_t key, std::u16string_view candidate
     return std::u16string_view(expanded_).substr(begin, expanded_ends_[n] - begin) == candidate;
   }
   const std::u16string_view path = EntryPath(history_.Line(key, line_));
-  // Lower-casing keeps the length.
+  // Lower-casing keeps the length, and most entries are written in lower
+  // case already.
   if (path.size() != candidate.size()) return false;
+  if (path == candidate) return true;
   lowered_.assign(path);
   run_.platform.LowerCase(lowered_);
   return lowered_ == candidate;
 }
 
-bool AlreadyListedFilter::operator()(std::u16string_view directory, const DirectoryEntry& entry) {
-  JoinPathInto(run_.platform.Style(), directory, entry.name, JoinCheck::kValidating, candidate_);
+void AlreadyListedFilter::MakeCandidate(std::u16string_view directory, std::u16string_view name) {
+  const PathStyle& style = run_.platform.Style();
+  if (!JoinsAfterFirstPart(style, directory, name)) {
+    JoinPathInto(style, directory, name, JoinCheck::kValidating, candidate_);
+    IndexHistoryOnFirstUse();
+    run_.platform.LowerCase(candidate_);
+    return;
+  }
+  // The joined path as JoinPathInto makes it, with its checks; the directory
+  // part is the same for every file, so it is checked and lower-cased once.
+  // Lower-casing goes unit by unit, so the parts may be lower-cased apart.
+  if (!directory_checked_ || directory != directory_) {
+    if (HasInvalidPathCharacter(directory)) throw InvalidCharactersInPath();
+    directory_.assign(directory);
+    directory_checked_ = true;
+    FirstPartWithSeparatorInto(style, directory, lowered_directory_part_);
+    run_.platform.LowerCase(lowered_directory_part_);
+  }
+  if (HasInvalidPathCharacter(name)) throw InvalidCharactersInPath();
   IndexHistoryOnFirstUse();
-  run_.platform.LowerCase(candidate_);
+  lowered_.assign(name);
+  run_.platform.LowerCase(lowered_);
+  candidate_.assign(lowered_directory_part_);
+  candidate_ += lowered_;
+}
+
+bool AlreadyListedFilter::operator()(std::u16string_view directory, const DirectoryEntry& entry) {
+  MakeCandidate(directory, entry.name);
   if (candidate_.empty()) return false;
   const auto is_candidate = [&](std::uint32_t key) { return KeyIs(key, candidate_); };
   if (!index_.Contains(PathIndex::Hash(candidate_), is_candidate)) return false;

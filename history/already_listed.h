@@ -24,6 +24,9 @@ class AlreadyListedFilter {
 
  private:
   void IndexHistoryOnFirstUse();
+  // The joined path of the file, lower-cased, into `candidate_`; raises as
+  // joining does.
+  void MakeCandidate(std::u16string_view directory, std::u16string_view name);
   // Whether the listed path of `key` is the lower-cased candidate.
   bool KeyIs(std::uint32_t key, std::u16string_view candidate);
 
@@ -43,6 +46,11 @@ class AlreadyListedFilter {
   std::size_t line_count_ = 0;
   std::u16string expanded_;
   std::vector<std::size_t> expanded_ends_;
+  // The directory the scan joins names to, checked, and its part of every
+  // joined path lower-cased.
+  bool directory_checked_ = false;
+  std::u16string directory_;
+  std::u16string lowered_directory_part_;
   // Room reused from one file to the next.
   std::u16string candidate_;
   std::u16string line_;

@@ -72,9 +72,19 @@ void JoinPathInto(const PathStyle& style, std::u16string_view first, std::u16str
     joined.assign(second);
     return;
   }
-  joined.assign(first);
-  if (!EndsFirstPart(style, first.back())) joined += style.separator;
+  FirstPartWithSeparatorInto(style, first, joined);
   joined += second;
+}
+
+bool JoinsAfterFirstPart(const PathStyle& style, std::u16string_view first,
+                         std::u16string_view second) {
+  return !first.empty() && !second.empty() && !StandsAlone(style, second);
+}
+
+void FirstPartWithSeparatorInto(const PathStyle& style, std::u16string_view first,
+                                std::u16string& part) {
+  part.assign(first);
+  if (!first.empty() && !EndsFirstPart(style, first.back())) part += style.separator;
 }
 
 std::u16string_view FileNamePart(const PathStyle& style, std::u16string_view path) {

@@ -32,6 +32,14 @@ std::u16string JoinPath(const PathStyle& style, std::u16string_view first,
 // The same into `joined`, whose room is reused.
 void JoinPathInto(const PathStyle& style, std::u16string_view first, std::u16string_view second,
                   JoinCheck check, std::u16string& joined);
+// Whether the joined path is `first`, then a separator where it needs one,
+// then `second`: false where either is empty or `second` stands alone and
+// is the joined path itself. Checks no characters.
+bool JoinsAfterFirstPart(const PathStyle& style, std::u16string_view first,
+                         std::u16string_view second);
+// What the joined path then holds before `second`, into `part`.
+void FirstPartWithSeparatorInto(const PathStyle& style, std::u16string_view first,
+                                std::u16string& part);
 
 // Everything after the last separator of the path (the whole path if it has
 // none).
