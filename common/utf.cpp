@@ -152,14 +152,18 @@ void DecodeUtf8LenientInto(std::string_view bytes, InvalidUtf8 policy, std::u16s
   });
 }
 
-std::string EncodeUtf8(std::u16string_view text, LoneSurrogate policy) {
-  // Room for the worst case is counted first, so that a large text is not
-  // held twice over: three bytes a code unit above U+07FF, which also covers
-  // a pair (four for two) and a lone surrogate (U+FFFD, or one byte).
+std::size_t Utf8SizeOfWellFormed(std::u16string_view text) {
+  // Two bytes for each half of a pair, three for any other unit above
+  // U+07FF.
   std::size_t size = text.size();
-  for (const char16_t c : text) size += static_cast<std::size_t>(c >= 0x80) + (c >= 0x800);
-  std::string bytes(size, '\0');
-  char* out = bytes.data();
+  for (const char16_t c : text) {
+    size += static_cast<std::size_t>(c >= 0x80) +
+            (c >= 0x800 && !IsHighSurrogate(c) && !IsLowSurrogate(c));
+  }
+  return size;
+}
+
+char* EncodeUtf8Into(std::u16string_view text, LoneSurrogate policy, char* out) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     // Runs of ASCII are by far the most common.
     while (i < text.size() && text[i] < 0x80) *out++ = static_cast<char>(text[i++]);
@@ -178,7 +182,18 @@ std::string EncodeUtf8(std::u16string_view text, LoneSurrogate policy) {
       out = PutUtf8(out, c);
     }
   }
-  bytes.resize(static_cast<std::size_t>(out - bytes.data()));
+  return out;
+}
+
+std::string EncodeUtf8(std::u16string_view text, LoneSurrogate policy) {
+  // Room for the worst case is counted first, so that a large text is not
+  // held twice over: three bytes a code unit above U+07FF, which also covers
+  // a pair (four for two) and a lone surrogate (U+FFFD, or one byte).
+  std::size_t size = text.size();
+  for (const char16_t c : text) size += static_cast<std::size_t>(c >= 0x80) + (c >= 0x800);
+  std::string bytes(size, '\0');
+  char* const end = EncodeUtf8Into(text, policy, bytes.data());
+  bytes.resize(static_cast<std::size_t>(end - bytes.data()));
   return bytes;
 }
 
@@ -193,13 +208,17 @@ std::u16string DecodeUtf16(std::string_view bytes, ByteOrder order) {
   return text;
 }
 
-std::string EncodeUtf16(std::u16string_view text, ByteOrder order) {
-  std::string bytes(text.size() * 2, '\0');
+void EncodeUtf16Into(std::u16string_view text, ByteOrder order, char* out) {
   const int first = order == ByteOrder::kLittleEndian ? 0 : 1;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    bytes[2 * i + first] = static_cast<char>(text[i] & 0xFF);
-    bytes[2 * i + 1 - first] = static_cast<char>(text[i] >> 8);
+    out[2 * i + first] = static_cast<char>(text[i] & 0xFF);
+    out[2 * i + 1 - first] = static_cast<char>(text[i] >> 8);
   }
+}
+
+std::string EncodeUtf16(std::u16string_view text, ByteOrder order) {
+  std::string bytes(text.size() * 2, '\0');
+  EncodeUtf16Into(text, order, bytes.data());
   return bytes;
 }
 

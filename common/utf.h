@@ -26,6 +26,10 @@ std::u16string DecodeUtf8Lenient(std::string_view bytes, InvalidUtf8 policy);
 // The same into `text`, whose room is reused.
 void DecodeUtf8LenientInto(std::string_view bytes, InvalidUtf8 policy, std::u16string& text);
 std::string EncodeUtf8(std::u16string_view text, LoneSurrogate policy);
+// The size of EncodeUtf8 of `text` where it holds no lone surrogate.
+std::size_t Utf8SizeOfWellFormed(std::u16string_view text);
+// EncodeUtf8 into `out`, which has the room; answers the end of the bytes.
+char* EncodeUtf8Into(std::u16string_view text, LoneSurrogate policy, char* out);
 
 enum class ByteOrder { kLittleEndian, kBigEndian };
 
@@ -33,5 +37,7 @@ enum class ByteOrder { kLittleEndian, kBigEndian };
 // byte is ignored.
 std::u16string DecodeUtf16(std::string_view bytes, ByteOrder order);
 std::string EncodeUtf16(std::u16string_view text, ByteOrder order);
+// EncodeUtf16 into `out`, which has room for two bytes a code unit.
+void EncodeUtf16Into(std::u16string_view text, ByteOrder order, char* out);
 
 }  // namespace addkvqs

@@ -7,6 +7,7 @@
 
 #include "common/error_messages.h"
 #include "common/text.h"
+#include "common/utf.h"
 #include "history/history_entry.h"
 #include "history/lines.h"
 #include "history/lossless_check.h"
@@ -121,7 +122,7 @@ void History::LoadFromFile(std::u16string_view path) {
   loaded_lines_ = std::move(cut.lines);
   nul_line_ = cut.nul_line;
   loaded_in_crlf_form_ = cut.every_line_ends_with_crlf;
-  appended_.clear();
+  appended_.Clear();
   appended_lines_.clear();
   whole_text_.clear();
 }
@@ -129,7 +130,7 @@ void History::LoadFromFile(std::u16string_view path) {
 std::u16string_view History::Line(std::size_t index, std::u16string& scratch) const {
   if (index >= loaded_lines_.size()) {
     const LineSpan span = appended_lines_[index - loaded_lines_.size()];
-    return std::u16string_view(appended_).substr(span.begin, span.length);
+    return appended_.View().substr(span.begin, span.length);
   }
   const LineSpan span = loaded_lines_[index];
   if (units_ == LineUnits::kWholeTextOnly) {
@@ -151,14 +152,14 @@ std::vector<std::u16string> History::Lines() const {
 void History::AppendPieces(std::u16string_view first, std::u16string_view second) {
   // Positions within the appended text are held in 32 bits.
   const std::size_t length = first.size() + second.size();
-  if (appended_.size() + length + 2 > UINT32_MAX) {
+  if (appended_.Size() + length + 2 > UINT32_MAX) {
     throw std::length_error("the appended lines exceed 4 Gi code units");
   }
   appended_lines_.push_back(
-      {static_cast<std::uint32_t>(appended_.size()), static_cast<std::uint32_t>(length)});
-  appended_ += first;
-  appended_ += second;
-  appended_ += u"\r\n";
+      {static_cast<std::uint32_t>(appended_.Size()), static_cast<std::uint32_t>(length)});
+  appended_.Append(first);
+  appended_.Append(second);
+  appended_.Append(u"\r\n");
 }
 
 void History::Append(std::u16string_view line) {
@@ -167,11 +168,6 @@ void History::Append(std::u16string_view line) {
 
 void History::AppendEntry(std::u16string_view path) {
   AppendPieces(kEntryPrefix, path);
-}
-
-void History::ReserveAppended(std::size_t line_count, std::size_t code_units) {
-  appended_lines_.reserve(appended_lines_.size() + line_count);
-  appended_.reserve(appended_.size() + code_units);
 }
 
 bool History::KeepsLoadedBytes(TextEncoding encoding) const {
@@ -185,23 +181,23 @@ bool History::KeepsLoadedBytes(TextEncoding encoding) const {
   return units != LineUnits::kSingleByte || codec_.EveryAnsiByteRoundTrips();
 }
 
-std::size_t History::FirstLossyAppendedLine(TextEncoding encoding, std::string_view encoded,
-                                            bool may_not_read_back) const {
-  const std::size_t first = loaded_lines_.size() + 1;
-  std::size_t lossy = 0;
+std::size_t History::FirstAppendedLineWithLoneSurrogate() const {
   for (std::size_t i = 0; i < appended_lines_.size(); ++i) {
     const LineSpan span = appended_lines_[i];
-    if (HasUnpairedSurrogate(std::u16string_view(appended_).substr(span.begin, span.length))) {
-      lossy = first + i;
-      break;
+    if (HasUnpairedSurrogate(appended_.View().substr(span.begin, span.length))) {
+      return loaded_lines_.size() + 1 + i;
     }
   }
-  if (encoding != TextEncoding::kAnsi || !may_not_read_back) return lossy;
+  return 0;
+}
+
+std::size_t History::FirstLossyAppendedLine(std::string_view encoded) const {
+  const std::size_t lossy = FirstAppendedLineWithLoneSurrogate();
   // Through a code page a character may not come back as it went in. The
   // loaded lines come back (every byte does), so only the appended ones
   // are looked at.
   const std::optional<std::u16string> back = codec_.Decode(TextEncoding::kAnsi, encoded);
-  if (back.value_or(u"") == appended_) return lossy;
+  if (back.value_or(u"") == appended_.View()) return lossy;
   const CutText cut = CutLines(back.value_or(u""));
   std::u16string scratch;
   const std::size_t common = std::min(cut.lines.size(), appended_lines_.size());
@@ -217,12 +213,13 @@ std::size_t History::FirstLossyAppendedLine(TextEncoding encoding, std::string_v
   return lossy == 0 ? line : std::min(lossy, line);
 }
 
-std::string_view History::PlaceSavedText(TextEncoding encoding, std::string_view appended) const {
+std::string_view History::PlaceSavedText(TextEncoding encoding, std::size_t appended_size,
+                                         const PutAppended& put_appended) const {
   if (loaded_in_crlf_form_) {
     // The loaded text is its lines joined with CR LF: it stays as it is,
     // and the appended lines follow it.
-    loaded_.Resize(loaded_size_ + appended.size());
-    appended.copy(loaded_.Data() + loaded_size_, appended.size());
+    loaded_.Resize(loaded_size_ + appended_size);
+    if (!put_appended(loaded_.Data() + loaded_size_)) return {};
     return std::string_view(loaded_.Data(), loaded_.Size()).substr(mark_length_);
   }
   // Each loaded line's bytes, then CR LF, after the loaded bytes.
@@ -230,14 +227,14 @@ std::string_view History::PlaceSavedText(TextEncoding encoding, std::string_view
   const std::size_t unit = TextCodec::UnitSize(units_);
   std::size_t old_size = 0;
   for (const LineSpan& span : loaded_lines_) old_size += span.length * unit + line_break.size();
-  loaded_.Resize(loaded_size_ + old_size + appended.size());
+  loaded_.Resize(loaded_size_ + old_size + appended_size);
   const std::string_view text = LoadedText();
   char* out = loaded_.Data() + loaded_size_;
   for (const LineSpan& span : loaded_lines_) {
     out += text.substr(span.begin * unit, span.length * unit).copy(out, span.length * unit);
     out += line_break.copy(out, line_break.size());
   }
-  appended.copy(out, appended.size());
+  if (!put_appended(out)) return {};
   return std::string_view(loaded_.Data(), loaded_.Size()).substr(loaded_size_);
 }
 
@@ -245,16 +242,56 @@ EncodedHistory History::EncodeWithoutLoss(std::u16string_view history_path) cons
   const TextEncoding encoding = SaveEncoding();
   if (!KeepsLoadedBytes(encoding)) return EncodeWholeText(history_path);
   if (nul_line_ != 0) throw NulCharacterInFile(FullPathForMessage(history_path), nul_line_);
+  const std::string_view mark = codec_.ByteOrderMark(encoding);
   // The whole text converts as its loaded part and its appended part do,
-  // which meet at a line break.
-  std::optional<std::string> through_table;
-  if (encoding == TextEncoding::kAnsi) through_table = codec_.EncodeThroughAnsiTable(appended_);
-  const std::string appended =
-      through_table ? std::move(*through_table) : codec_.Encode(encoding, appended_);
-  if (const std::size_t lossy = FirstLossyAppendedLine(encoding, appended, !through_table)) {
+  // which meet at a line break; the appended part is written straight into
+  // its place where it can be.
+  const std::size_t lone_surrogate_line = FirstAppendedLineWithLoneSurrogate();
+  if (encoding != TextEncoding::kAnsi) {
+    if (lone_surrogate_line != 0)
+      throw LineCannotBeSaved(FullPathForMessage(history_path), lone_surrogate_line);
+    return {mark, PlaceSavedText(encoding, AppendedSizeInUnicodeForm(encoding), [&](char* out) {
+              PutAppendedInUnicodeForm(encoding, out);
+              return true;
+            })};
+  }
+  if (lone_surrogate_line == 0) {
+    const std::string_view text = PlaceSavedText(encoding, appended_.Size(), [&](char* out) {
+      return codec_.EncodeThroughAnsiTableInto(appended_.View(), out);
+    });
+    if (text.data() != nullptr) return {mark, text};
+  }
+  const std::string appended = codec_.Encode(encoding, appended_.View());
+  if (const std::size_t lossy = FirstLossyAppendedLine(appended)) {
     throw LineCannotBeSaved(FullPathForMessage(history_path), lossy);
   }
-  return {codec_.ByteOrderMark(encoding), PlaceSavedText(encoding, appended)};
+  return {mark, PlaceSavedText(encoding, appended.size(), [&](char* out) {
+            appended.copy(out, appended.size());
+            return true;
+          })};
+}
+
+std::size_t History::AppendedSizeInUnicodeForm(TextEncoding encoding) const {
+  return encoding == TextEncoding::kUtf8 ? Utf8SizeOfWellFormed(appended_.View())
+                                         : 2 * appended_.Size();
+}
+
+void History::PutAppendedInUnicodeForm(TextEncoding encoding, char* out) const {
+  // Text without lone surrogates has one form in UTF-8 and in UTF-16, which
+  // every conversion gives.
+  switch (encoding) {
+    case TextEncoding::kUtf8:
+      EncodeUtf8Into(appended_.View(), LoneSurrogate::kReplace, out);
+      return;
+    case TextEncoding::kUtf16LE:
+      EncodeUtf16Into(appended_.View(), ByteOrder::kLittleEndian, out);
+      return;
+    case TextEncoding::kUtf16BE:
+      EncodeUtf16Into(appended_.View(), ByteOrder::kBigEndian, out);
+      return;
+    case TextEncoding::kAnsi:
+      break;
+  }
 }
 
 EncodedHistory History::EncodeWholeText(std::u16string_view history_path) const {

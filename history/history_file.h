@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include "history/byte_buffer.h"
 #include "history/line_spans.h"
 #include "history/text_encoding.h"
+#include "history/unit_text.h"
 #include "platform/platform.h"
 
 namespace addkvqs {
@@ -55,7 +57,6 @@ class History {
   void Append(std::u16string_view line);
   // Appends the history entry naming `path`.
   void AppendEntry(std::u16string_view path);
-  void ReserveAppended(std::size_t line_count, std::size_t code_units);
   std::optional<TextEncoding> Encoding() const { return encoding_; }
   // The bytes the last load read, mark included.
   std::string_view LoadedBytes() const { return std::string_view(loaded_.Data(), loaded_size_); }
@@ -76,13 +77,23 @@ class History {
   // Whether a save can keep the loaded lines' bytes as they are and convert
   // only the appended lines.
   bool KeepsLoadedBytes(TextEncoding encoding) const;
-  // The first appended line that would not read back, as a line number, or
-  // 0; `encoded` is the appended text in the save's encoding, which reads
-  // back as it is unless `may_not_read_back`.
-  std::size_t FirstLossyAppendedLine(TextEncoding encoding, std::string_view encoded,
-                                     bool may_not_read_back) const;
-  // The save's text placed after the loaded bytes, or in their place.
-  std::string_view PlaceSavedText(TextEncoding encoding, std::string_view appended) const;
+  // The first appended line with a lone surrogate, as a line number, or 0.
+  std::size_t FirstAppendedLineWithLoneSurrogate() const;
+  // The first appended line that would not read back through the ANSI code
+  // page, as a line number, or 0; `encoded` is the appended text in it.
+  std::size_t FirstLossyAppendedLine(std::string_view encoded) const;
+  // Writes the appended lines' bytes at the given place; false when it
+  // cannot, and the save must take another way.
+  using PutAppended = std::function<bool(char*)>;
+  // The save's text placed after the loaded bytes, or in their place, its
+  // last `appended_size` bytes put by `put_appended`; empty with a null
+  // data pointer where that failed.
+  std::string_view PlaceSavedText(TextEncoding encoding, std::size_t appended_size,
+                                  const PutAppended& put_appended) const;
+  // The appended lines, free of lone surrogates, in a Unicode form: their
+  // size in bytes and their bytes.
+  std::size_t AppendedSizeInUnicodeForm(TextEncoding encoding) const;
+  void PutAppendedInUnicodeForm(TextEncoding encoding, char* out) const;
   // The save by one conversion of all lines joined.
   EncodedHistory EncodeWholeText(std::u16string_view history_path) const;
 
@@ -103,7 +114,7 @@ class History {
   std::size_t nul_line_ = 0;
   bool loaded_in_crlf_form_ = true;
   // Every appended line followed by CR LF.
-  std::u16string appended_;
+  UnitText appended_;
   std::vector<LineSpan> appended_lines_;
   // The text of a save that is not placed in `loaded_`.
   mutable std::string whole_text_;

@@ -13,15 +13,14 @@ namespace {
 constexpr std::u16string_view kHistoryFileName = u"KVR.HST";
 constexpr std::u16string_view kKvqMask = u"*.kvq";
 
-// Takes the candidate list, so that it is gone before the save needs room.
-void AppendCandidates(RunContext& run, History& history, PathList candidates) {
-  history.ReserveAppended(candidates.Size(),
-                          candidates.TextSize() + candidates.Size() * (kEntryPrefix.size() + 2));
-  for (std::size_t i = 0; i < candidates.Size(); ++i) {
-    const std::u16string_view candidate = candidates[i];
-    history.AppendEntry(candidate);
+// Each line from `first_added` on is an entry the scan appended: it is
+// counted and reported once the scan is done.
+void ReportAdded(RunContext& run, const History& history, std::size_t first_added) {
+  std::u16string scratch;
+  for (std::size_t i = first_added; i < history.LineCount(); ++i) {
+    const std::u16string_view path = EntryPath(history.Line(i, scratch));
     ++run.counters.AddedCount;
-    run.reporter.FileAdded(FileNamePart(run.platform.Style(), candidate));
+    run.reporter.FileAdded(FileNamePart(run.platform.Style(), path));
   }
 }
 
@@ -51,10 +50,15 @@ void AddKVQsToKVRHST(RunContext& run, std::u16string_view target_dir) {
   History history(platform);
   history.LoadFromFile(history_path);
 
-  AppendCandidates(run, history, [&] {
+  // The files kept go straight into the history as entries; the filter
+  // asks only the lines loaded before.
+  const std::size_t first_added = history.LineCount();
+  {
     AlreadyListedFilter is_already_listed(run, history);
-    return ListMatchingFiles(platform, target_dir, kKvqMask, std::ref(is_already_listed));
-  }());
+    ScanMatchingFiles(platform, target_dir, kKvqMask, std::ref(is_already_listed),
+                      [&](std::u16string_view path) { history.AppendEntry(path); });
+  }
+  ReportAdded(run, history, first_added);
 
   if (run.counters.AddedCount > 0) SaveAndReplace(run, history, history_path);
   platform.ChangeDirectory(saved_directory);

@@ -7,21 +7,23 @@
 #include <string_view>
 #include <vector>
 
+#include "history/unit_text.h"
+
 namespace addkvqs {
 
 class PathList {
  public:
   void Append(std::u16string_view path) {
-    text_ += path;
-    ends_.push_back(text_.size());
+    text_.Append(path);
+    ends_.push_back(text_.Size());
   }
   std::size_t Size() const { return ends_.size(); }
   bool Empty() const { return ends_.empty(); }
   // The code units of every path together.
-  std::size_t TextSize() const { return text_.size(); }
+  std::size_t TextSize() const { return text_.Size(); }
   std::u16string_view operator[](std::size_t index) const {
     const std::size_t begin = index == 0 ? 0 : ends_[index - 1];
-    return std::u16string_view(text_).substr(begin, ends_[index] - begin);
+    return text_.View().substr(begin, ends_[index] - begin);
   }
   std::vector<std::u16string> ToVector() const {
     std::vector<std::u16string> paths;
@@ -30,7 +32,7 @@ class PathList {
   }
 
  private:
-  std::u16string text_;
+  UnitText text_;
   std::vector<std::size_t> ends_;
 };
 

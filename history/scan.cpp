@@ -49,22 +49,28 @@ void CheckScanArguments(Platform& platform, std::u16string_view directory,
 
 }  // namespace
 
-PathList ListMatchingFiles(Platform& platform, std::u16string_view directory,
-                           std::u16string_view mask, const EntryFilter& filter) {
+void ScanMatchingFiles(Platform& platform, std::u16string_view directory, std::u16string_view mask,
+                       const EntryFilter& filter, const KeepFile& keep) {
   CheckScanArguments(platform, directory, mask);
   const PathStyle& style = platform.Style();
-  PathList kept;
   std::u16string path;
   const std::unique_ptr<DirectoryListing> listing =
       platform.FindFiles(JoinPath(style, directory, u"*", JoinCheck::kPlain));
-  if (!listing) return kept;
+  if (!listing) return;
   DirectoryEntry entry;
   while (listing->Next(entry)) {
     if (!MatchesMask(entry.name, mask) || entry.is_directory) continue;
     if (filter(directory, entry)) continue;
     JoinPathInto(style, directory, entry.name, JoinCheck::kPlain, path);
-    kept.Append(path);
+    keep(path);
   }
+}
+
+PathList ListMatchingFiles(Platform& platform, std::u16string_view directory,
+                           std::u16string_view mask, const EntryFilter& filter) {
+  PathList kept;
+  ScanMatchingFiles(platform, directory, mask, filter,
+                    [&](std::u16string_view path) { kept.Append(path); });
   return kept;
 }
 

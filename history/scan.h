@@ -16,9 +16,15 @@ namespace addkvqs {
 // as the scan was given it.
 using EntryFilter = std::function<bool(std::u16string_view directory, const DirectoryEntry&)>;
 
-// Checks the directory and the mask, then lists the top level of the
-// directory in enumeration order. Raises the check errors; an enumeration
-// that cannot start gives the empty list.
+// Takes the joined path of each file the scan keeps, in order.
+using KeepFile = std::function<void(std::u16string_view path)>;
+
+// Checks the directory and the mask, then hands the matching files of the
+// top level of the directory to `keep` in enumeration order. Raises the
+// check errors; an enumeration that cannot start keeps nothing.
+void ScanMatchingFiles(Platform& platform, std::u16string_view directory, std::u16string_view mask,
+                       const EntryFilter& filter, const KeepFile& keep);
+// The same as a list.
 PathList ListMatchingFiles(Platform& platform, std::u16string_view directory,
                            std::u16string_view mask, const EntryFilter& filter);
 

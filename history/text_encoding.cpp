@@ -143,22 +143,21 @@ std::optional<SingleByteTable> TextCodec::MakeAnsiTable() const {
   return table;
 }
 
-std::optional<std::string> TextCodec::EncodeThroughAnsiTable(std::u16string_view text) const {
+bool TextCodec::EncodeThroughAnsiTableInto(std::u16string_view text, char* out) const {
   const SingleByteTable* table = AnsiTable();
-  if (table == nullptr || !table->every_byte_round_trips) return std::nullopt;
-  std::string bytes(text.size(), '\0');
+  if (table == nullptr || !table->every_byte_round_trips) return false;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char16_t c = text[i];
     if (c < 0x80 && table->characters[c] == c) {
-      bytes[i] = static_cast<char>(c);
+      out[i] = static_cast<char>(c);
       continue;
     }
     const auto found = std::lower_bound(table->bytes_of.begin(), table->bytes_of.end(),
                                         std::pair<char16_t, unsigned char>(c, 0));
-    if (found == table->bytes_of.end() || found->first != c) return std::nullopt;
-    bytes[i] = static_cast<char>(found->second);
+    if (found == table->bytes_of.end() || found->first != c) return false;
+    out[i] = static_cast<char>(found->second);
   }
-  return bytes;
+  return true;
 }
 
 LineUnits TextCodec::UnitsOf(TextEncoding encoding) const {

@@ -74,10 +74,11 @@ class TextCodec {
   // room is reused.
   void DecodeLine(LineUnits units, std::string_view bytes, std::u16string& text) const;
   // The bytes of `text` in a single-byte ANSI code page where every byte
-  // round-trips and every character of the text is one of the code page's:
-  // then they are what the conversion gives, and they read back as the
-  // text. Nothing otherwise.
-  std::optional<std::string> EncodeThroughAnsiTable(std::u16string_view text) const;
+  // round-trips, one a code unit into `out`, where every character of the
+  // text is one of the code page's: then they are what the conversion
+  // gives, and they read back as the text. False otherwise, with `out`
+  // undefined.
+  bool EncodeThroughAnsiTableInto(std::u16string_view text, char* out) const;
 
  private:
   // The table of the ANSI code page where it is a single-byte one, made on
