@@ -128,6 +128,19 @@ bool DecodeUtf8Into(std::string_view bytes, std::u16string& text, OnInvalid on_i
 
 }  // namespace
 
+bool IsWellFormedUtf8(std::string_view bytes) {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    while (i + 8 <= bytes.size() && IsAsciiWord(bytes.data() + i)) i += 8;
+    if (i == bytes.size()) break;
+    std::uint32_t code_point = 0;
+    const int length = DecodeOne(bytes.substr(i), code_point);
+    if (length <= 0) return false;
+    i += static_cast<std::size_t>(length);
+  }
+  return true;
+}
+
 std::optional<std::u16string> DecodeUtf8Strict(std::string_view bytes) {
   std::u16string text;
   const auto give_up = [](std::string_view, char16_t*) -> char16_t* { return nullptr; };

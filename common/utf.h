@@ -22,6 +22,8 @@ enum class LoneSurrogate {
 
 // Well-formed UTF-8 as the Unicode standard defines it, or nothing.
 std::optional<std::u16string> DecodeUtf8Strict(std::string_view bytes);
+// Whether DecodeUtf8Strict gives a text, without making it.
+bool IsWellFormedUtf8(std::string_view bytes);
 std::u16string DecodeUtf8Lenient(std::string_view bytes, InvalidUtf8 policy);
 // The same into `text`, whose room is reused.
 void DecodeUtf8LenientInto(std::string_view bytes, InvalidUtf8 policy, std::u16string& text);

@@ -6,7 +6,6 @@
 #include "common/error_messages.h"
 #include "common/text.h"
 #include "common/utf.h"
-#include "history/pieces.h"
 #include "platform/platform.h"
 
 namespace addkvqs {
@@ -184,12 +183,10 @@ LineUnits TextCodec::UnitsOf(TextEncoding encoding) const {
 bool TextCodec::CanDecode(LineUnits units, std::string_view bytes) const {
   switch (units) {
     case LineUnits::kUtf8:
-      // A line feed never stands inside a well-formed sequence, so pieces
-      // that end after one are well-formed exactly when the whole is; only
-      // one piece is held decoded at a time.
-      return EveryPieceEndingAfterLineFeed(bytes, [&](std::string_view piece) {
-        return platform_.DecodeText(kCodePageUtf8, piece, /*strict=*/true).has_value();
-      });
+      // Well-formed UTF-8 is one and the same text to every decoder that
+      // follows the standard, so the bytes are only checked here, not
+      // decoded.
+      return IsWellFormedUtf8(bytes);
     case LineUnits::kUtf16LE:
     case LineUnits::kUtf16BE:
       return bytes.size() != 1;

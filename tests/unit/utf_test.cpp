@@ -18,6 +18,7 @@ struct WellFormed {
 
 // The boundaries of every row of the Unicode table of well-formed UTF-8 byte
 // sequences.
+// IsWellFormedUtf8 answers as the strict decoder does.
 TEST(DecodeUtf8Strict, AcceptsEveryRowOfTheWellFormedTable) {
   const WellFormed cases[] = {
       {"", u""},
@@ -43,6 +44,7 @@ TEST(DecodeUtf8Strict, AcceptsEveryRowOfTheWellFormedTable) {
   };
   for (const WellFormed& c : cases) {
     SCOPED_TRACE(ShowBytes(c.bytes));
+    EXPECT_TRUE(IsWellFormedUtf8(c.bytes));
     const std::optional<std::u16string> text = DecodeUtf8Strict(c.bytes);
     ASSERT_TRUE(text.has_value());
     EXPECT_EQ(*text, c.text);
@@ -103,6 +105,7 @@ TEST(DecodeUtf8Strict, RefusesEveryIllFormedSequenceWhereverItStands) {
   for (const std::string& bytes : ill_formed) {
     SCOPED_TRACE(ShowBytes(bytes));
     EXPECT_FALSE(DecodeUtf8Strict(bytes).has_value());
+    EXPECT_FALSE(IsWellFormedUtf8(bytes));
   }
 }
 
