@@ -90,11 +90,72 @@ void AlreadyListedFilter::MakeCandidate(std::u16string_view directory, std::u16s
   candidate_ += lowered_;
 }
 
+bool AlreadyListedFilter::MakeCandidateAhead(std::u16string_view directory,
+                                             std::u16string_view name, std::u16string& candidate) {
+  const PathStyle& style = run_.platform.Style();
+  if (!indexed_ || !directory_checked_ || directory != directory_ ||
+      !JoinsAfterFirstPart(style, directory, name) || HasInvalidPathCharacter(name)) {
+    return false;
+  }
+  lowered_.assign(name);
+  run_.platform.LowerCase(lowered_);
+  candidate.assign(lowered_directory_part_);
+  candidate += lowered_;
+  return true;
+}
+
+void AlreadyListedFilter::LookAhead(std::u16string_view directory, const DirectoryEntry& entry) {
+  if (ahead_count_ == kAhead) return;
+  Ahead& ahead = ahead_[(ahead_first_ + ahead_count_) % kAhead];
+  ++ahead_count_;
+  ahead.name.assign(entry.name);
+  ahead.ready = MakeCandidateAhead(directory, entry.name, ahead.candidate);
+  if (ahead.ready) {
+    ahead.hash = PathIndex::Hash(ahead.candidate);
+    index_.Prefetch(ahead.hash);
+  }
+  // The slot of an entry a few before is in the cache by now: the line it
+  // names is next, and the text of that line for one before it.
+  FetchAhead(kAhead / 2, /*text=*/false);
+  FetchAhead(kAhead - 2, /*text=*/true);
+}
+
+void AlreadyListedFilter::FetchAhead(std::size_t back, bool text) {
+  if (back >= ahead_count_) return;
+  const Ahead& ahead = ahead_[(ahead_first_ + ahead_count_ - 1 - back) % kAhead];
+  if (!ahead.ready) return;
+  const std::uint32_t key = index_.FirstTagMatch(ahead.hash);
+  if (key >= line_count_) return;
+  if (text) {
+    history_.PrefetchLineText(key);
+  } else {
+    history_.PrefetchLineSpan(key);
+  }
+}
+
 bool AlreadyListedFilter::operator()(std::u16string_view directory, const DirectoryEntry& entry) {
-  MakeCandidate(directory, entry.name);
-  if (candidate_.empty()) return false;
-  const auto is_candidate = [&](std::uint32_t key) { return KeyIs(key, candidate_); };
-  if (!index_.Contains(PathIndex::Hash(candidate_), is_candidate)) return false;
+  std::u16string_view candidate;
+  std::uint64_t hash = 0;
+  if (ahead_count_ > 0) {
+    const Ahead& ahead = ahead_[ahead_first_];
+    ahead_first_ = (ahead_first_ + 1) % kAhead;
+    --ahead_count_;
+    if (ahead.name != entry.name) {
+      // Not told in order: whatever was read ahead is dropped.
+      ahead_count_ = 0;
+    } else if (ahead.ready && directory == directory_) {
+      candidate = ahead.candidate;
+      hash = ahead.hash;
+    }
+  }
+  if (candidate.empty()) {
+    MakeCandidate(directory, entry.name);
+    if (candidate_.empty()) return false;
+    candidate = candidate_;
+    hash = PathIndex::Hash(candidate);
+  }
+  const auto is_candidate = [&](std::uint32_t key) { return KeyIs(key, candidate); };
+  if (!index_.Contains(hash, is_candidate)) return false;
   ++run_.counters.SkippedCount;
   run_.reporter.FileSkipped(entry.name);
   return true;

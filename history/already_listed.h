@@ -10,6 +10,7 @@
 #include "history/history_file.h"
 #include "history/path_index.h"
 #include "history/run_context.h"
+#include "history/scan.h"
 
 namespace addkvqs {
 
@@ -21,8 +22,27 @@ class AlreadyListedFilter {
   // directory; then the file has been counted and reported as skipped.
   // False has no effect at all.
   bool operator()(std::u16string_view directory, const DirectoryEntry& entry);
+  // Told of the entries the filter will be asked about, in the same order
+  // and a few before (the scan's look-ahead): makes their candidates and
+  // fetches, step by step, the index slot, the line and the line's text
+  // each will be compared with. No other effect: a name it cannot take is
+  // left to the question, which raises as it always does.
+  void LookAhead(std::u16string_view directory, const DirectoryEntry& entry);
 
  private:
+  static constexpr std::size_t kAhead = kScanLookAhead;
+  struct Ahead {
+    std::u16string name;
+    bool ready = false;  // the candidate is made
+    std::u16string candidate;
+    std::uint64_t hash = 0;
+  };
+  // The candidate of a name for a directory checked already, into
+  // `candidate`, where the name passes the checks; false otherwise.
+  bool MakeCandidateAhead(std::u16string_view directory, std::u16string_view name,
+                          std::u16string& candidate);
+  // What the `back`-th newest entry read ahead needs next, fetched.
+  void FetchAhead(std::size_t back, bool text);
   void IndexHistoryOnFirstUse();
   // The joined path of the file, lower-cased, into `candidate_`; raises as
   // joining does.
@@ -51,6 +71,10 @@ class AlreadyListedFilter {
   bool directory_checked_ = false;
   std::u16string directory_;
   std::u16string lowered_directory_part_;
+  // The entries read ahead, oldest first, in a ring.
+  Ahead ahead_[kAhead];
+  std::size_t ahead_first_ = 0;
+  std::size_t ahead_count_ = 0;
   // Room reused from one file to the next.
   std::u16string candidate_;
   std::u16string line_;

@@ -141,6 +141,21 @@ std::u16string_view History::Line(std::size_t index, std::u16string& scratch) co
   return scratch;
 }
 
+void History::PrefetchLineSpan(std::size_t index) const {
+  if (index < loaded_lines_.size()) __builtin_prefetch(&loaded_lines_[index]);
+}
+
+void History::PrefetchLineText(std::size_t index) const {
+  if (index >= loaded_lines_.size()) return;
+  const LineSpan span = loaded_lines_[index];
+  const char* text = units_ == LineUnits::kWholeTextOnly
+                         ? reinterpret_cast<const char*>(decoded_.data() + span.begin)
+                         : LoadedText().data() + span.begin * TextCodec::UnitSize(units_);
+  __builtin_prefetch(text);
+  // A line of a path often runs into the next cache line.
+  __builtin_prefetch(text + 64);
+}
+
 std::vector<std::u16string> History::Lines() const {
   std::vector<std::u16string> lines;
   lines.reserve(LineCount());

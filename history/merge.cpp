@@ -55,8 +55,12 @@ void AddKVQsToKVRHST(RunContext& run, std::u16string_view target_dir) {
   const std::size_t first_added = history.LineCount();
   {
     AlreadyListedFilter is_already_listed(run, history);
-    ScanMatchingFiles(platform, target_dir, kKvqMask, std::ref(is_already_listed),
-                      [&](std::u16string_view path) { history.AppendEntry(path); });
+    ScanMatchingFiles(
+        platform, target_dir, kKvqMask, std::ref(is_already_listed),
+        [&](std::u16string_view path) { history.AppendEntry(path); },
+        [&](std::u16string_view directory, const DirectoryEntry& entry) {
+          is_already_listed.LookAhead(directory, entry);
+        });
   }
   ReportAdded(run, history, first_added);
 

@@ -36,6 +36,17 @@ class PathIndex {
     }
     return false;
   }
+  // The first key added with a hash that may be `hash`, or kNoKey: the one
+  // a look-up is most likely to compare.
+  std::uint32_t FirstTagMatch(std::uint64_t hash) const {
+    if (slots_.empty()) return kNoKey;
+    const std::size_t mask = slots_.size() - 1;
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    for (std::size_t i = hash & mask; slots_[i].key != kNoKey; i = (i + 1) & mask) {
+      if (slots_[i].tag == tag) return slots_[i].key;
+    }
+    return kNoKey;
+  }
   // Where the slot of a hash lies, so that a look-up soon after finds it
   // in the cache.
   void Prefetch(std::uint64_t hash) const {

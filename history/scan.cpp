@@ -50,16 +50,36 @@ void CheckScanArguments(Platform& platform, std::u16string_view directory,
 }  // namespace
 
 void ScanMatchingFiles(Platform& platform, std::u16string_view directory, std::u16string_view mask,
-                       const EntryFilter& filter, const KeepFile& keep) {
+                       const EntryFilter& filter, const KeepFile& keep,
+                       const EntryLookAhead& look_ahead) {
   CheckScanArguments(platform, directory, mask);
   const PathStyle& style = platform.Style();
-  std::u16string path;
   const std::unique_ptr<DirectoryListing> listing =
       platform.FindFiles(JoinPath(style, directory, u"*", JoinCheck::kPlain));
   if (!listing) return;
-  DirectoryEntry entry;
-  while (listing->Next(entry)) {
-    if (!MatchesMask(entry.name, mask) || entry.is_directory) continue;
+  // The matching entries read ahead, oldest first, in a ring. Reading ahead
+  // shows nowhere: the filter and `keep` see every entry in order, and a
+  // name that stops the scan stops it where it would have.
+  DirectoryEntry ahead[kScanLookAhead];
+  std::size_t first = 0;
+  std::size_t count = 0;
+  bool listing_ended = false;
+  const auto read_ahead = [&] {
+    while (!listing_ended && count < kScanLookAhead) {
+      DirectoryEntry& entry = ahead[(first + count) % kScanLookAhead];
+      if (!listing->Next(entry)) {
+        listing_ended = true;
+      } else if (MatchesMask(entry.name, mask) && !entry.is_directory) {
+        if (look_ahead) look_ahead(directory, entry);
+        ++count;
+      }
+    }
+  };
+  std::u16string path;
+  for (read_ahead(); count > 0; read_ahead()) {
+    const DirectoryEntry& entry = ahead[first];
+    first = (first + 1) % kScanLookAhead;
+    --count;
     if (filter(directory, entry)) continue;
     JoinPathInto(style, directory, entry.name, JoinCheck::kPlain, path);
     keep(path);

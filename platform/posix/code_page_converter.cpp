@@ -106,12 +106,15 @@ std::string EncodeCodePage(std::uint32_t code_page, std::u16string_view text) {
 void LowerCaseCodeUnits(std::u16string& text) {
   // A - Z first, over the whole text in one simple pass; only text with
   // other characters needs the table.
-  bool beyond_ascii = false;
+  // Written in 16-bit steps without branches, so that the compiler does
+  // many units at a time.
+  char16_t any = 0;
   for (char16_t& c : text) {
-    beyond_ascii |= c >= 0x80;
-    c = static_cast<unsigned>(c - u'A') < 26u ? static_cast<char16_t>(c + 32) : c;
+    any |= c;
+    const char16_t from_a = static_cast<char16_t>(c - u'A');
+    c = from_a < 26 ? static_cast<char16_t>(c + 32) : c;
   }
-  if (!beyond_ascii) return;
+  if (any < 0x80) return;
   for (char16_t& c : text) {
     if (c < 0x80) continue;
     const UChar32 lowered = u_tolower(c);

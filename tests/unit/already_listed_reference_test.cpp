@@ -157,7 +157,16 @@ ScanOutcome RunScan(Platform& system, const History& history, std::u16string_vie
   platform.ChangeDirectory(directory);
   try {
     Filter filter(run, history);
-    outcome.kept = ListMatchingFiles(platform, directory, u"*.kvq", std::ref(filter)).ToVector();
+    const auto keep = [&](std::u16string_view path) { outcome.kept.emplace_back(path); };
+    // The filter that can look ahead is told of the entries ahead, as in
+    // the merge.
+    EntryLookAhead look_ahead;
+    if constexpr (requires { filter.LookAhead(directory, DirectoryEntry{}); }) {
+      look_ahead = [&](std::u16string_view at, const DirectoryEntry& entry) {
+        filter.LookAhead(at, entry);
+      };
+    }
+    ScanMatchingFiles(platform, directory, u"*.kvq", std::ref(filter), keep, look_ahead);
   } catch (const Exception& error) {
     outcome.error = testing::ErrorLineOf(error);
   }
