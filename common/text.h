@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -42,6 +43,13 @@ inline bool IsLowSurrogate(char16_t c) {
 // True when the text holds a surrogate code unit that is not part of a
 // high-low pair.
 bool HasUnpairedSurrogate(std::u16string_view text);
+
+// Whether two texts hold the same code units; the comparison of the
+// standard library goes one unit at a time, this one many.
+inline bool SameUnits(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() &&
+         (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
+}
 
 // Letters a to z folded to A to Z, nothing else.
 inline char16_t AsciiUpper(char16_t c) {

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "common/error_messages.h"
+#include "common/text.h"
 #include "history/history_entry.h"
 #include "history/path_rules.h"
 
@@ -32,7 +33,7 @@ void AlreadyListedFilter::IndexHistoryOnFirstUse() {
     FullPathResult expanded = run_.platform.ExpandFullPath(path);
     // A path that cannot be expanded names no file.
     if (!expanded.ok || expanded.path.empty()) continue;
-    const bool unchanged = expanded.path == path;
+    const bool unchanged = SameUnits(expanded.path, path);
     run_.platform.LowerCase(expanded.path);
     hashes[pending] = PathIndex::Hash(expanded.path);
     if (unchanged) {
@@ -52,16 +53,17 @@ bool AlreadyListedFilter::KeyIs(std::uint32_t key, std::u16string_view candidate
   if (key >= line_count_) {
     const std::size_t n = key - line_count_;
     const std::size_t begin = n == 0 ? 0 : expanded_ends_[n - 1];
-    return std::u16string_view(expanded_).substr(begin, expanded_ends_[n] - begin) == candidate;
+    return SameUnits(std::u16string_view(expanded_).substr(begin, expanded_ends_[n] - begin),
+                     candidate);
   }
   const std::u16string_view path = EntryPath(history_.Line(key, line_));
   // Lower-casing keeps the length, and most entries are written in lower
   // case already.
   if (path.size() != candidate.size()) return false;
-  if (path == candidate) return true;
+  if (SameUnits(path, candidate)) return true;
   lowered_.assign(path);
   run_.platform.LowerCase(lowered_);
-  return lowered_ == candidate;
+  return SameUnits(lowered_, candidate);
 }
 
 void AlreadyListedFilter::MakeCandidate(std::u16string_view directory, std::u16string_view name) {
@@ -75,7 +77,7 @@ void AlreadyListedFilter::MakeCandidate(std::u16string_view directory, std::u16s
   // The joined path as JoinPathInto makes it, with its checks; the directory
   // part is the same for every file, so it is checked and lower-cased once.
   // Lower-casing goes unit by unit, so the parts may be lower-cased apart.
-  if (!directory_checked_ || directory != directory_) {
+  if (!directory_checked_ || !SameUnits(directory, directory_)) {
     if (HasInvalidPathCharacter(directory)) throw InvalidCharactersInPath();
     directory_.assign(directory);
     directory_checked_ = true;
@@ -93,7 +95,7 @@ void AlreadyListedFilter::MakeCandidate(std::u16string_view directory, std::u16s
 bool AlreadyListedFilter::MakeCandidateAhead(std::u16string_view directory,
                                              std::u16string_view name, std::u16string& candidate) {
   const PathStyle& style = run_.platform.Style();
-  if (!indexed_ || !directory_checked_ || directory != directory_ ||
+  if (!indexed_ || !directory_checked_ || !SameUnits(directory, directory_) ||
       !JoinsAfterFirstPart(style, directory, name) || HasInvalidPathCharacter(name)) {
     return false;
   }
@@ -140,10 +142,10 @@ bool AlreadyListedFilter::operator()(std::u16string_view directory, const Direct
     const Ahead& ahead = ahead_[ahead_first_];
     ahead_first_ = (ahead_first_ + 1) % kAhead;
     --ahead_count_;
-    if (ahead.name != entry.name) {
+    if (!SameUnits(ahead.name, entry.name)) {
       // Not told in order: whatever was read ahead is dropped.
       ahead_count_ = 0;
-    } else if (ahead.ready && directory == directory_) {
+    } else if (ahead.ready && SameUnits(directory, directory_)) {
       candidate = ahead.candidate;
       hash = ahead.hash;
     }
