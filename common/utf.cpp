@@ -1,5 +1,6 @@
 #include "common/utf.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -222,6 +223,13 @@ std::u16string DecodeUtf16(std::string_view bytes, ByteOrder order) {
 }
 
 void EncodeUtf16Into(std::u16string_view text, ByteOrder order, char* out) {
+  // In the machine's own order the code units are the bytes.
+  const bool native =
+      (order == ByteOrder::kLittleEndian) == (std::endian::native == std::endian::little);
+  if (native) {
+    if (!text.empty()) std::memcpy(out, text.data(), text.size() * sizeof(char16_t));
+    return;
+  }
   const int first = order == ByteOrder::kLittleEndian ? 0 : 1;
   for (std::size_t i = 0; i < text.size(); ++i) {
     out[2 * i + first] = static_cast<char>(text[i] & 0xFF);
