@@ -45,7 +45,7 @@ CutSpans CutLoadedText(LineUnits units, std::string_view text) {
     default:
       // UTF-8 and single-byte code pages: CR, LF and NUL are bytes of their
       // own and stand for nothing else.
-      return CutIntoSpans(text.size(), byte);
+      return CutBytesIntoSpans(text);
   }
 }
 

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace addkvqs {
@@ -28,15 +30,16 @@ struct CutSpans {
 
 // The rule of CutLines over `size` units, each read as `unit_at(i)`: CR LF,
 // a lone CR and a lone LF end a line; the first NUL ends the text.
-template <typename UnitAt>
-CutSpans CutIntoSpans(std::size_t size, UnitAt unit_at) {
+// `line_end(i)` answers the first position from `i` on that holds a CR, an
+// LF or a NUL, or `size`.
+template <typename UnitAt, typename LineEnd>
+CutSpans CutIntoSpans(std::size_t size, UnitAt unit_at, LineEnd line_end) {
   CutSpans cut;
   const auto at = [&](std::size_t k) -> std::uint32_t { return k < size ? unit_at(k) : 0; };
   std::size_t i = 0;
   while (at(i) != 0) {
     const std::size_t begin = i;
-    for (std::uint32_t c = at(i); c != 0 && c != '\r' && c != '\n'; c = at(++i)) {
-    }
+    i = line_end(i);
     cut.lines.push_back({static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(i - begin)});
     const bool crlf = at(i) == '\r' && at(i + 1) == '\n';
     if (!crlf) cut.every_line_ends_with_crlf = false;
@@ -51,6 +54,42 @@ CutSpans CutIntoSpans(std::size_t size, UnitAt unit_at) {
     cut.nul_line = cut.lines.size() + (mid_line ? 0 : 1);
   }
   return cut;
+}
+
+template <typename UnitAt>
+CutSpans CutIntoSpans(std::size_t size, UnitAt unit_at) {
+  return CutIntoSpans(size, unit_at, [&](std::size_t i) {
+    for (; i < size; ++i) {
+      const std::uint32_t c = unit_at(i);
+      if (c == 0 || c == '\r' || c == '\n') break;
+    }
+    return i;
+  });
+}
+
+// The same over bytes, which it goes through eight at a time.
+inline CutSpans CutBytesIntoSpans(std::string_view text) {
+  const auto is_stop = [](char b) { return b == '\0' || b == '\r' || b == '\n'; };
+  const auto line_end = [&](std::size_t i) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    while (i + 8 <= text.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + i, sizeof word);
+      // A high bit for every byte below 0x0E, where CR, LF and NUL are.
+      if (((word - 0x0E * kOnes) & ~word & 0x80 * kOnes) == 0) {
+        i += 8;
+        continue;
+      }
+      for (const std::size_t end = i + 8; i < end; ++i) {
+        if (is_stop(text[i])) return i;
+      }
+    }
+    while (i < text.size() && !is_stop(text[i])) ++i;
+    return i;
+  };
+  return CutIntoSpans(
+      text.size(),
+      [&](std::size_t i) -> std::uint32_t { return static_cast<std::uint8_t>(text[i]); }, line_end);
 }
 
 }  // namespace addkvqs

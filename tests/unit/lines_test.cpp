@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "history/line_spans.h"
 #include "tests/support/show.h"
 
 namespace addkvqs {
@@ -58,6 +59,39 @@ TEST(CutByteLines, FollowsTheSameRuleOnBytes) {
   EXPECT_EQ(cut.nul_line, 5u);
   EXPECT_TRUE(CutByteLines("").lines.empty());
   EXPECT_EQ(CutByteLines("\n\r").lines, (std::vector<std::string>{"", ""}));
+}
+
+// The byte cutter goes through the text eight bytes at a time: every stop
+// byte and every other byte below 0x0E stands at each place of a word.
+TEST(CutBytesIntoSpans, CutsAsCutLinesDoesWhereverTheBreaksStand) {
+  using namespace std::string_literals;
+  const std::string tails[] = {"a\r\nb",
+                               "a\rb\nc",
+                               "\t\x0B\x0C\r\n",
+                               "a\0b",
+                               "\r\n\r\n\0",
+                               "a\r\0\n",
+                               "\x0D\x0E\x0A\x01",
+                               "\r",
+                               "x\x01\x0Dy\x0Az",
+                               "a\r\n"s,
+                               ""};
+  for (std::size_t lead = 0; lead < 18; ++lead) {
+    for (const std::string& tail : tails) {
+      const std::string bytes = std::string(lead, 'x') + tail + std::string(lead % 5, 'y');
+      std::u16string text(bytes.begin(), bytes.end());
+      SCOPED_TRACE(Show(text));
+      const CutSpans spans = CutBytesIntoSpans(bytes);
+      const CutText cut = CutLines(text);
+      Lines lines;
+      for (const LineSpan& span : spans.lines) {
+        lines.push_back(text.substr(span.begin, span.length));
+      }
+      EXPECT_EQ(lines, cut.lines);
+      EXPECT_EQ(spans.nul_line, cut.nul_line);
+      EXPECT_EQ(spans.every_line_ends_with_crlf, JoinLines(cut.lines) == text);
+    }
+  }
 }
 
 TEST(JoinLines, EndsEveryLineWithCrLf) {
