@@ -30,7 +30,8 @@ void AlreadyListedFilter::IndexHistoryOnFirstUse() {
     const std::u16string_view line = history_.Line(i, line_);
     if (!IsHistoryEntry(line)) continue;
     const std::u16string_view path = EntryPath(line);
-    FullPathResult expanded = run_.platform.ExpandFullPath(path);
+    FullPathResult& expanded = expanded_scratch_;
+    run_.platform.ExpandFullPathInto(path, expanded);
     // A path that cannot be expanded names no file.
     if (!expanded.ok || expanded.path.empty()) continue;
     const bool unchanged = SameUnits(expanded.path, path);

@@ -76,6 +76,7 @@ class AlreadyListedFilter {
   std::size_t ahead_first_ = 0;
   std::size_t ahead_count_ = 0;
   // Room reused from one file to the next.
+  FullPathResult expanded_scratch_;
   std::u16string candidate_;
   std::u16string line_;
   std::u16string lowered_;

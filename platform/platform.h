@@ -94,6 +94,11 @@ class Platform {
   // The path made absolute against the current directory, from the string
   // alone; the last error code is cleared before the call.
   virtual FullPathResult ExpandFullPath(std::u16string_view path) = 0;
+  // The same into `result`, whose room is reused from one call to the next;
+  // `path` must not lie in it.
+  virtual void ExpandFullPathInto(std::u16string_view path, FullPathResult& result) {
+    result = ExpandFullPath(path);
+  }
   virtual bool DirectoryExists(std::u16string_view path) = 0;
   // Starts an enumeration of a pattern ending in "*"; nullptr when it cannot
   // start, for whatever reason.

@@ -14,6 +14,10 @@ namespace addkvqs::posix {
 // is kept. The empty path gives nothing.
 std::optional<std::u16string> ExpandPath(std::u16string_view current_directory,
                                          std::u16string_view path);
+// The same into `full`, whose room is reused and which `path` must not lie
+// in; false for the empty path.
+bool ExpandPathInto(std::u16string_view current_directory, std::u16string_view path,
+                    std::u16string& full);
 
 // The form the current directory is kept in: expanded, without a trailing
 // `/` unless it is the root.

@@ -108,6 +108,11 @@ FullPathResult PosixPlatform::ExpandFullPath(std::u16string_view path) {
   return {true, std::move(*full), 0};
 }
 
+void PosixPlatform::ExpandFullPathInto(std::u16string_view path, FullPathResult& result) {
+  result.ok = ExpandPathInto(current_directory_, path, result.path);
+  result.last_error = result.ok ? 0 : static_cast<ErrorCode>(EINVAL);
+}
+
 void PosixPlatform::LowerCase(std::u16string& text) {
   LowerCaseCodeUnits(text);
 }
