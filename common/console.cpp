@@ -40,7 +40,7 @@ void ConsoleStream::EndLine() {
   if (failure_ != 0) {
     const ErrorCode code = failure_;
     failure_ = 0;
-    throw MakeInOutError(code, platform_.IsAccessDenied(code));
+    throw MakeInOutError(code, platform_.Classify(code) == FailureKind::kAccessDenied);
   }
 }
 

@@ -20,10 +20,6 @@ EOSError MakeOSError(ErrorCode code, std::u16string_view untrimmed_system_text) 
                        {DecimalText(signed_code), TrimSystemText(untrimmed_system_text), u""}));
 }
 
-EInOutError MakeInOutError(ErrorCode code) {
-  return MakeInOutError(code, code == kAccessDeniedCode);
-}
-
 EInOutError MakeInOutError(ErrorCode code, bool access_denied) {
   if (access_denied) return EInOutError(code, u"File access denied");
   return EInOutError(code,

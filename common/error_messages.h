@@ -18,9 +18,6 @@ EOSError MakeOSError(ErrorCode code, std::u16string_view untrimmed_system_text);
 // EInOutError for a console line that could not be written: "File access
 // denied" where access was denied, else "I/O error %d" with the code.
 EInOutError MakeInOutError(ErrorCode code, bool access_denied);
-// The same, with the Windows meaning of the code: 5 is access denied.
-EInOutError MakeInOutError(ErrorCode code);
-inline constexpr ErrorCode kAccessDeniedCode = 5;
 inline constexpr ErrorCode kStreamNotOpenCode = 105;
 
 // Path and scan checks.

@@ -155,4 +155,9 @@ std::u16string MemoryPlatform::ErrorText(ErrorCode) {
   return {};
 }
 
+FailureKind MemoryPlatform::Classify(ErrorCode code) const {
+  if (code == kFileNotFound) return FailureKind::kFileNotFound;
+  return code == 5 ? FailureKind::kAccessDenied : FailureKind::kOther;
+}
+
 }  // namespace addkvqs::fuzz

@@ -53,6 +53,8 @@ class MemoryPlatform final : public Platform {
   std::uint32_t ConsoleOutputCodePage() override;
   std::uint32_t RedirectedOutputCodePage() override;
   void WriteStream(StdStream stream, std::string_view bytes) override;
+  // The Windows meanings: 2 is file not found, 5 access denied.
+  FailureKind Classify(ErrorCode code) const override;
 
   bool IsWow64() override;
   std::u16string SearchExecutable(std::u16string_view name) override;

@@ -90,6 +90,9 @@ enum class StreamKind {
   kMissing,          // no handle, or one whose kind cannot be told
 };
 
+// The failures the tool tells apart, whatever the system's numbers for them.
+enum class FailureKind { kFileNotFound, kAccessDenied, kOther };
+
 // The code page numbers the tool names.
 inline constexpr std::uint32_t kCodePageUtf8 = 65001;
 inline constexpr std::uint32_t kCodePageUtf16LE = 1200;
@@ -143,9 +146,9 @@ class Platform {
   virtual std::uint32_t RedirectedOutputCodePage() = 0;
   // Writes bytes to a standard stream; raises EOSError with the code.
   virtual void WriteStream(StdStream stream, std::string_view bytes) = 0;
-  // Whether an error code means that access was denied; Windows says so
-  // with code 5.
-  virtual bool IsAccessDenied(ErrorCode code) const { return code == 5; }
+
+  // What a failed call's error code means to the tool.
+  virtual FailureKind Classify(ErrorCode code) const = 0;
 
   // Host lookup.
   // True where the 64-bit host executable is the one to look for.

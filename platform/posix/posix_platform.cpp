@@ -6,6 +6,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -136,6 +137,18 @@ StreamKind PosixPlatform::QueryStream(StdStream stream) {
   struct stat status;
   if (Calls().fstat(DescriptorOf(stream), &status) != 0) return StreamKind::kMissing;
   return S_ISCHR(status.st_mode) ? StreamKind::kCharacterDevice : StreamKind::kOther;
+}
+
+FailureKind PosixPlatform::Classify(ErrorCode code) const {
+  switch (code) {
+    case ENOENT:
+      return FailureKind::kFileNotFound;
+    case EACCES:
+    case EPERM:
+      return FailureKind::kAccessDenied;
+    default:
+      return FailureKind::kOther;
+  }
 }
 
 void PosixPlatform::WriteStream(StdStream stream, std::string_view bytes) {

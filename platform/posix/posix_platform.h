@@ -1,7 +1,6 @@
 // The platform on POSIX systems.
 #pragma once
 
-#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -40,7 +39,7 @@ class PosixPlatform : public Platform {
   std::uint32_t ConsoleOutputCodePage() override { return kCodePageUtf8; }
   std::uint32_t RedirectedOutputCodePage() override { return kCodePageUtf8; }
   void WriteStream(StdStream stream, std::string_view bytes) override;
-  bool IsAccessDenied(ErrorCode code) const override { return code == EACCES || code == EPERM; }
+  FailureKind Classify(ErrorCode code) const override;
 
   bool IsWow64() override;
   std::u16string SearchExecutable(std::u16string_view name) override;

@@ -21,6 +21,7 @@ class Win32Platform : public Platform {
   std::uint32_t RedirectedOutputCodePage() override { return ansi_code_page_; }
   void WriteStream(StdStream stream, std::string_view bytes) override;
   std::u16string ErrorText(ErrorCode code) override;
+  FailureKind Classify(ErrorCode code) const override;
 
   // Paths and directories.
   FullPathResult ExpandFullPath(std::u16string_view path) override;

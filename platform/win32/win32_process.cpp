@@ -88,5 +88,16 @@ std::u16string Win32Platform::ErrorText(ErrorCode code) {
   return SystemErrorText(code);
 }
 
+FailureKind Win32Platform::Classify(ErrorCode code) const {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+      return FailureKind::kFileNotFound;
+    case ERROR_ACCESS_DENIED:
+      return FailureKind::kAccessDenied;
+    default:
+      return FailureKind::kOther;
+  }
+}
+
 }  // namespace win32
 }  // namespace addkvqs

@@ -304,6 +304,11 @@ StreamKind FakePlatform::QueryStream(StdStream stream) {
   return stream_kinds[static_cast<int>(stream)];
 }
 
+FailureKind FakePlatform::Classify(ErrorCode code) const {
+  const auto found = failure_kinds.find(code);
+  return found == failure_kinds.end() ? FailureKind::kOther : found->second;
+}
+
 void FakePlatform::WriteStream(StdStream stream, std::string_view bytes) {
   const int index = static_cast<int>(stream);
   const std::size_t number = ++stream_write_count_[index];

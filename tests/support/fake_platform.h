@@ -94,8 +94,9 @@ class FakePlatform : public Platform {
   std::uint32_t redirected_code_page = kFakeAnsiCodePage;
   // The n-th write (from 1) of a stream fails with the code.
   std::map<std::size_t, ErrorCode> stream_write_errors[2];
-  // The codes that mean access denied.
-  std::set<ErrorCode> access_denied_codes = {5};
+  // What the error codes mean; every other code is kOther.
+  std::map<ErrorCode, FailureKind> failure_kinds = {{2, FailureKind::kFileNotFound},
+                                                    {5, FailureKind::kAccessDenied}};
   bool wow64 = true;
   ErrorCode wow64_error = 0;
   std::map<std::u16string, std::u16string> executables;  // name -> full path
@@ -145,7 +146,7 @@ class FakePlatform : public Platform {
   std::uint32_t ConsoleOutputCodePage() override { return console_code_page; }
   std::uint32_t RedirectedOutputCodePage() override { return redirected_code_page; }
   void WriteStream(StdStream stream, std::string_view bytes) override;
-  bool IsAccessDenied(ErrorCode code) const override { return access_denied_codes.contains(code); }
+  FailureKind Classify(ErrorCode code) const override;
   bool IsWow64() override;
   std::u16string SearchExecutable(std::u16string_view name) override;
   std::u16string ErrorText(ErrorCode code) override;

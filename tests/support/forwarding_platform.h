@@ -51,7 +51,7 @@ class ForwardingPlatform : public Platform {
   void WriteStream(StdStream stream, std::string_view bytes) override {
     inner_.WriteStream(stream, bytes);
   }
-  bool IsAccessDenied(ErrorCode code) const override { return inner_.IsAccessDenied(code); }
+  FailureKind Classify(ErrorCode code) const override { return inner_.Classify(code); }
   bool IsWow64() override { return inner_.IsWow64(); }
   std::u16string SearchExecutable(std::u16string_view name) override {
     return inner_.SearchExecutable(name);

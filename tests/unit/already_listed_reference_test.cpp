@@ -174,6 +174,10 @@ class WindowsStylePlatform : public Platform {
   std::uint32_t ConsoleOutputCodePage() override { return kCodePageUtf8; }
   std::uint32_t RedirectedOutputCodePage() override { return kCodePageUtf8; }
   void WriteStream(StdStream, std::string_view) override {}
+  FailureKind Classify(ErrorCode code) const override {
+    if (code == 2) return FailureKind::kFileNotFound;
+    return code == 5 ? FailureKind::kAccessDenied : FailureKind::kOther;
+  }
   bool IsWow64() override { return true; }
   std::u16string SearchExecutable(std::u16string_view) override { return {}; }
   std::u16string ErrorText(ErrorCode) override { return {}; }

@@ -128,7 +128,7 @@ struct FailureCase {
   StreamKind kind;
   ErrorCode code;
   std::u16string message;
-  std::set<ErrorCode> access_denied_codes = {5};
+  std::map<ErrorCode, FailureKind> failure_kinds = {{5, FailureKind::kAccessDenied}};
 };
 
 // A failed write shows when the line ends, not before, and its bytes are
@@ -139,15 +139,23 @@ TEST_F(ConsoleTest, AFailedWriteShowsAtTheEndOfTheLineAndItsBytesAreLost) {
       {"pipe, access denied", StreamKind::kOther, 5, u"File access denied"},
       {"character device", StreamKind::kCharacterDevice, 6, u"I/O error 6"},
       // Which codes mean access denied is the platform's to say.
-      {"access denied by another code", StreamKind::kOther, 13, u"File access denied", {13}},
-      {"5 where it does not mean access denied", StreamKind::kOther, 5, u"I/O error 5", {13}},
+      {"access denied by another code",
+       StreamKind::kOther,
+       13,
+       u"File access denied",
+       {{13, FailureKind::kAccessDenied}}},
+      {"5 where it does not mean access denied",
+       StreamKind::kOther,
+       5,
+       u"I/O error 5",
+       {{13, FailureKind::kAccessDenied}}},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.what);
     FakePlatform platform;
     platform.stream_kinds[kOut] = c.kind;
     platform.stream_write_errors[kOut][1] = c.code;
-    platform.access_denied_codes = c.access_denied_codes;
+    platform.failure_kinds = c.failure_kinds;
     Console console(platform);
     // 200 bytes: the first block of 128 is written, and fails, during Put.
     ConsoleStream& line = console.Output().Put(std::u16string(200, u'x'));

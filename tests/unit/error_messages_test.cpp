@@ -44,7 +44,8 @@ TEST(InOutError, AccessDeniedHasItsOwnTextEveryOtherCodeItsNumber) {
   };
   for (const auto& [code, message] : cases) {
     SCOPED_TRACE(code);
-    const EInOutError error = MakeInOutError(code);
+    // With the Windows meaning of the code: 5 is access denied.
+    const EInOutError error = MakeInOutError(code, code == 5);
     ExpectError(error, u"EInOutError", message);
     EXPECT_EQ(error.Code(), code);
   }
