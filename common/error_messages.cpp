@@ -106,8 +106,7 @@ EFileChangedError HistoryFileChanged(std::u16string_view full_path) {
                  {full_path}));
 }
 
-Exception CouldNotFind(std::u16string_view executable_name,
-                       std::shared_ptr<const Exception> inner) {
+Exception CouldNotFind(std::u16string_view executable_name, std::exception_ptr inner) {
   return Exception(FillFormat(u"Could not find %s!", {executable_name}), std::move(inner));
 }
 

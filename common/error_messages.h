@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -18,6 +18,7 @@ EOSError MakeOSError(ErrorCode code, std::u16string_view untrimmed_system_text);
 // EInOutError for a console line that could not be written: "File access
 // denied" where access was denied, else "I/O error %d" with the code.
 EInOutError MakeInOutError(ErrorCode code, bool access_denied);
+// The code of a line on a stream that is not open for output.
 inline constexpr ErrorCode kStreamNotOpenCode = 105;
 
 // Path and scan checks.
@@ -45,6 +46,7 @@ EEncodingError NulCharacterInFile(std::u16string_view full_path, std::int64_t li
 EFileChangedError HistoryFileChanged(std::u16string_view full_path);
 
 // Host executable lookup.
-Exception CouldNotFind(std::u16string_view executable_name, std::shared_ptr<const Exception> inner);
+// `inner` is the caught error of the family, or null.
+Exception CouldNotFind(std::u16string_view executable_name, std::exception_ptr inner);
 
 }  // namespace addkvqs
