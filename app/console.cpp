@@ -8,12 +8,9 @@ namespace addkvqs {
 void ConsoleStream::OpenOnFirstUse() {
   if (opened_) return;
   opened_ = true;
-  kind_ = platform_.QueryStream(stream_);
-  if (kind_ == StreamKind::kCharacterDevice) {
-    code_page_ = platform_.ConsoleOutputCodePage();
-  } else if (kind_ == StreamKind::kOther) {
-    code_page_ = platform_.RedirectedOutputCodePage();
-  }
+  const StreamInfo info = platform_.DescribeStream(stream_);
+  kind_ = info.kind;
+  code_page_ = info.code_page;
   buffer_.reserve(kBufferSize);
 }
 

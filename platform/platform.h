@@ -78,6 +78,13 @@ enum class StreamKind {
   kMissing,          // no handle, or one whose kind cannot be told
 };
 
+// What a standard stream is, told once when the stream opens.
+struct StreamInfo {
+  StreamKind kind = StreamKind::kMissing;
+  // The code page its text is written in; 0 for a missing stream.
+  std::uint32_t code_page = 0;
+};
+
 // The failures the tool tells apart, whatever the system's numbers for them.
 enum class FailureKind { kFileNotFound, kAccessDenied, kOther };
 
@@ -123,10 +130,9 @@ class Platform {
   virtual std::string EncodeText(std::uint32_t code_page, std::u16string_view text) = 0;
 
   // Console.
-  virtual StreamKind QueryStream(StdStream stream) = 0;
-  virtual std::uint32_t ConsoleOutputCodePage() = 0;
-  // The code page of a stream that is not a character device.
-  virtual std::uint32_t RedirectedOutputCodePage() = 0;
+  // The kind of a standard stream and the code page its text takes: a
+  // character device the console's, a file or a pipe the platform's own.
+  virtual StreamInfo DescribeStream(StdStream stream) = 0;
   // Writes bytes to a standard stream; raises EOSError with the code.
   virtual void WriteStream(StdStream stream, std::string_view bytes) = 0;
 

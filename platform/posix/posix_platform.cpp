@@ -132,11 +132,13 @@ std::string PosixPlatform::EncodeText(std::uint32_t code_page, std::u16string_vi
   return EncodeCodePage(code_page, text);
 }
 
-StreamKind PosixPlatform::QueryStream(StdStream stream) {
-  if (stream == StdStream::kOutput ? output_missing_ : error_missing_) return StreamKind::kMissing;
+StreamInfo PosixPlatform::DescribeStream(StdStream stream) {
+  if (stream == StdStream::kOutput ? output_missing_ : error_missing_) return {};
   struct stat status;
-  if (Calls().fstat(DescriptorOf(stream), &status) != 0) return StreamKind::kMissing;
-  return S_ISCHR(status.st_mode) ? StreamKind::kCharacterDevice : StreamKind::kOther;
+  if (Calls().fstat(DescriptorOf(stream), &status) != 0) return {};
+  const StreamKind kind =
+      S_ISCHR(status.st_mode) ? StreamKind::kCharacterDevice : StreamKind::kOther;
+  return {kind, kCodePageUtf8};
 }
 
 FailureKind PosixPlatform::Classify(ErrorCode code) const {

@@ -34,10 +34,8 @@ class PosixPlatform : public Platform {
                                            bool strict) override;
   std::string EncodeText(std::uint32_t code_page, std::u16string_view text) override;
 
-  StreamKind QueryStream(StdStream stream) override;
   // Console text is UTF-8 on every kind of handle.
-  std::uint32_t ConsoleOutputCodePage() override { return kCodePageUtf8; }
-  std::uint32_t RedirectedOutputCodePage() override { return kCodePageUtf8; }
+  StreamInfo DescribeStream(StdStream stream) override;
   void WriteStream(StdStream stream, std::string_view bytes) override;
   FailureKind Classify(ErrorCode code) const override;
 

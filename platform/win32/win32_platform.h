@@ -15,10 +15,8 @@ class Win32Platform : public Platform {
   CommandLineArguments Arguments() override;
   std::u16string CurrentDirectory() override;
   bool ChangeDirectory(std::u16string_view path) override;
-  StreamKind QueryStream(StdStream stream) override;
-  std::uint32_t ConsoleOutputCodePage() override;
-  // Files and pipes get the ANSI code page.
-  std::uint32_t RedirectedOutputCodePage() override { return ansi_code_page_; }
+  // A console takes its output code page, files and pipes the ANSI code page.
+  StreamInfo DescribeStream(StdStream stream) override;
   void WriteStream(StdStream stream, std::string_view bytes) override;
   std::u16string ErrorText(ErrorCode code) override;
   FailureKind Classify(ErrorCode code) const override;

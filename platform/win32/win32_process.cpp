@@ -53,23 +53,19 @@ bool Win32Platform::ChangeDirectory(std::u16string_view path) {
   return SetCurrentDirectoryW(ToWide(path).c_str()) != FALSE;
 }
 
-StreamKind Win32Platform::QueryStream(StdStream stream) {
+StreamInfo Win32Platform::DescribeStream(StdStream stream) {
   const HANDLE handle = StandardHandle(stream);
-  if (IsMissing(handle)) return StreamKind::kMissing;
+  if (IsMissing(handle)) return {};
   switch (GetFileType(handle)) {
     case FILE_TYPE_CHAR:
-      return StreamKind::kCharacterDevice;
+      return {StreamKind::kCharacterDevice, GetConsoleOutputCP()};
     case FILE_TYPE_UNKNOWN:
       // Either the call failed or the kind cannot be told: not open for
       // output.
-      return StreamKind::kMissing;
+      return {};
     default:
-      return StreamKind::kOther;
+      return {StreamKind::kOther, ansi_code_page_};
   }
-}
-
-std::uint32_t Win32Platform::ConsoleOutputCodePage() {
-  return GetConsoleOutputCP();
 }
 
 void Win32Platform::WriteStream(StdStream stream, std::string_view bytes) {

@@ -338,9 +338,17 @@ std::string FakePlatform::EncodeText(std::uint32_t code_page, std::u16string_vie
   return {};
 }
 
-StreamKind FakePlatform::QueryStream(StdStream stream) {
+StreamInfo FakePlatform::DescribeStream(StdStream stream) {
   ++stream_queries[static_cast<int>(stream)];
-  return stream_kinds[static_cast<int>(stream)];
+  switch (const StreamKind kind = stream_kinds[static_cast<int>(stream)]) {
+    case StreamKind::kCharacterDevice:
+      return {kind, console_code_page};
+    case StreamKind::kOther:
+      return {kind, redirected_code_page};
+    case StreamKind::kMissing:
+      break;
+  }
+  return {};
 }
 
 FailureKind FakePlatform::Classify(ErrorCode code) const {

@@ -100,6 +100,7 @@ class FakePlatform : public Platform {
   // unescapes the ones that carry a byte.
   LoneSurrogate utf8_lone_surrogates = LoneSurrogate::kReplace;
   StreamKind stream_kinds[2] = {StreamKind::kCharacterDevice, StreamKind::kCharacterDevice};
+  // The code page of a character device, and of any other stream.
   std::uint32_t console_code_page = kCodePageUtf8;
   std::uint32_t redirected_code_page = kFakeAnsiCodePage;
   // The n-th write (from 1) of a stream fails with the code.
@@ -124,7 +125,7 @@ class FakePlatform : public Platform {
   std::vector<ReplaceCall> replacements;
   std::vector<StreamWrite> stream_writes;
   std::vector<std::u16string> searched_names;
-  int stream_queries[2] = {0, 0};
+  int stream_queries[2] = {0, 0};  // descriptions asked for
   int wow64_queries = 0;
   int open_files = 0;     // files opened and not yet destroyed
   int open_listings = 0;  // enumerations not yet closed
@@ -152,9 +153,7 @@ class FakePlatform : public Platform {
   std::optional<std::u16string> DecodeText(std::uint32_t code_page, std::string_view bytes,
                                            bool strict) override;
   std::string EncodeText(std::uint32_t code_page, std::u16string_view text) override;
-  StreamKind QueryStream(StdStream stream) override;
-  std::uint32_t ConsoleOutputCodePage() override { return console_code_page; }
-  std::uint32_t RedirectedOutputCodePage() override { return redirected_code_page; }
+  StreamInfo DescribeStream(StdStream stream) override;
   void WriteStream(StdStream stream, std::string_view bytes) override;
   FailureKind Classify(ErrorCode code) const override;
   bool IsWow64() override;

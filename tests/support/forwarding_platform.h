@@ -61,12 +61,13 @@ class ForwardingPlatform : public Platform {
     return inner_.EncodeText(code_page, text);
   }
   // A kept or swallowed stream is a file: the console buffers it as it
-  // does when redirected.
-  StreamKind QueryStream(StdStream stream) override {
-    return streams_ == StreamUse::kForwarded ? inner_.QueryStream(stream) : StreamKind::kOther;
+  // does when redirected. Its text takes the code page the inner platform
+  // gives that stream.
+  StreamInfo DescribeStream(StdStream stream) override {
+    StreamInfo info = inner_.DescribeStream(stream);
+    if (streams_ != StreamUse::kForwarded) info.kind = StreamKind::kOther;
+    return info;
   }
-  std::uint32_t ConsoleOutputCodePage() override { return inner_.ConsoleOutputCodePage(); }
-  std::uint32_t RedirectedOutputCodePage() override { return inner_.RedirectedOutputCodePage(); }
   void WriteStream(StdStream stream, std::string_view bytes) override {
     if (streams_ == StreamUse::kForwarded) inner_.WriteStream(stream, bytes);
     if (streams_ == StreamUse::kKept) kept_[Index(stream)] += bytes;
