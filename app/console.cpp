@@ -10,7 +10,7 @@ void ConsoleStream::OpenOnFirstUse() {
   opened_ = true;
   const StreamInfo info = platform_.DescribeStream(stream_);
   kind_ = info.kind;
-  code_page_ = info.code_page;
+  if (kind_ != StreamKind::kMissing) converter_ = platform_.OpenCodePage(info.code_page);
   buffer_.reserve(kBufferSize);
 }
 
@@ -29,7 +29,7 @@ void ConsoleStream::EndLine() {
   OpenOnFirstUse();
   if (kind_ == StreamKind::kMissing) throw MakeInOutError(kStreamNotOpenCode, false);
   if (!line_.empty()) {
-    PutBytes(platform_.EncodeText(code_page_, line_));
+    if (converter_) PutBytes(converter_->Encode(line_));
     line_.clear();
   }
   PutBytes("\r\n");

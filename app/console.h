@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -36,7 +37,9 @@ class ConsoleStream {
   StdStream stream_;
   bool opened_ = false;
   StreamKind kind_ = StreamKind::kMissing;
-  std::uint32_t code_page_ = 0;
+  // Opened with the stream; none where the stream is missing or the system
+  // cannot convert with its code page, whose lines then carry no text.
+  std::unique_ptr<CodePageConverter> converter_;
   std::u16string line_;  // the pieces of the line being put together
   std::string buffer_;
   ErrorCode failure_ = 0;  // the code of the first failed write since the last line end

@@ -36,9 +36,14 @@ DetectedEncoding DetectByteOrderMark(std::string_view bytes) {
 }
 
 TextCodec::TextCodec(Platform& platform)
-    : platform_(platform), ansi_code_page_(platform.AnsiCodePage()) {
-  if (!platform_.IsCodePageUsable(ansi_code_page_)) throw InvalidCodePage();
+    : ansi_code_page_(platform.AnsiCodePage()), ansi_(platform.OpenCodePage(ansi_code_page_)) {
+  if (!ansi_) throw InvalidCodePage();
+  utf8_ = platform.OpenCodePage(kCodePageUtf8);
+  if (!utf8_) throw InvalidCodePage();
 }
+
+TextCodec::TextCodec(TextCodec&&) noexcept = default;
+TextCodec::~TextCodec() = default;
 
 std::string_view TextCodec::ByteOrderMark(TextEncoding encoding) const {
   if (encoding == TextEncoding::kAnsi) {
@@ -65,7 +70,7 @@ std::optional<std::u16string> TextCodec::Decode(TextEncoding encoding,
   std::optional<std::u16string> text;
   switch (encoding) {
     case TextEncoding::kUtf8:
-      text = platform_.DecodeText(kCodePageUtf8, bytes, /*strict=*/true);
+      text = utf8_->Decode(bytes, /*strict=*/true);
       break;
     case TextEncoding::kUtf16LE:
       text = DecodeUtf16(bytes, ByteOrder::kLittleEndian);
@@ -77,7 +82,7 @@ std::optional<std::u16string> TextCodec::Decode(TextEncoding encoding,
       if (ansi_code_page_ == kCodePageUtf16LE || ansi_code_page_ == kCodePageUtf16BE) {
         return Decode(*UnicodeFormOf(ansi_code_page_), bytes);
       }
-      text = platform_.DecodeText(ansi_code_page_, bytes, /*strict=*/false);
+      text = ansi_->Decode(bytes, /*strict=*/false);
       break;
   }
   // Bytes that yield no character at all cannot be decoded.
@@ -97,7 +102,7 @@ bool TextCodec::EveryAnsiByteRoundTrips() const {
 std::string TextCodec::Encode(TextEncoding encoding, std::u16string_view text) const {
   switch (encoding) {
     case TextEncoding::kUtf8:
-      return platform_.EncodeText(kCodePageUtf8, text);
+      return utf8_->Encode(text);
     case TextEncoding::kUtf16LE:
       return EncodeUtf16(text, ByteOrder::kLittleEndian);
     case TextEncoding::kUtf16BE:
@@ -106,7 +111,7 @@ std::string TextCodec::Encode(TextEncoding encoding, std::u16string_view text) c
       if (ansi_code_page_ == kCodePageUtf16LE || ansi_code_page_ == kCodePageUtf16BE) {
         return Encode(*UnicodeFormOf(ansi_code_page_), text);
       }
-      return platform_.EncodeText(ansi_code_page_, text);
+      return ansi_->Encode(text);
   }
   return {};
 }

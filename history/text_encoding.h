@@ -4,13 +4,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace addkvqs {
 
-// The codec reaches the ANSI code page through the platform.
+// The codec takes its converters from the platform.
+class CodePageConverter;
 class Platform;
 
 enum class TextEncoding { kAnsi, kUtf8, kUtf16LE, kUtf16BE };
@@ -25,9 +27,12 @@ DetectedEncoding DetectByteOrderMark(std::string_view bytes);
 
 class TextCodec {
  public:
-  // Reads the ANSI code page; raises EEncodingError "Invalid code page" when
-  // the system cannot convert with it.
+  // Reads the ANSI code page and opens the converters of it and of UTF-8,
+  // for as many conversions as the run makes; raises EEncodingError
+  // "Invalid code page" when the system cannot convert with one of them.
   explicit TextCodec(Platform& platform);
+  TextCodec(TextCodec&&) noexcept;
+  ~TextCodec();
 
   // The mark a save writes; ANSI has one only where its code page does.
   std::string_view ByteOrderMark(TextEncoding encoding) const;
@@ -41,8 +46,9 @@ class TextCodec {
   bool EveryAnsiByteRoundTrips() const;
 
  private:
-  Platform& platform_;
   std::uint32_t ansi_code_page_;
+  std::unique_ptr<const CodePageConverter> ansi_;
+  std::unique_ptr<const CodePageConverter> utf8_;
 };
 
 }  // namespace addkvqs

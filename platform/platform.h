@@ -70,6 +70,16 @@ class File {
   virtual void Close() = 0;
 };
 
+// The conversions between one code page and UTF-16, set up once and used
+// for as many texts as a run has.
+class CodePageConverter {
+ public:
+  virtual ~CodePageConverter() = default;
+  // Bytes to text; `strict` fails (nothing) on bytes that are not valid.
+  virtual std::optional<std::u16string> Decode(std::string_view bytes, bool strict) const = 0;
+  virtual std::string Encode(std::u16string_view text) const = 0;
+};
+
 enum class StdStream { kOutput, kError };
 
 enum class StreamKind {
@@ -123,11 +133,9 @@ class Platform {
 
   // Code pages.
   virtual std::uint32_t AnsiCodePage() = 0;
-  virtual bool IsCodePageUsable(std::uint32_t code_page) = 0;
-  // Bytes to text; `strict` fails (nothing) on bytes that are not valid.
-  virtual std::optional<std::u16string> DecodeText(std::uint32_t code_page, std::string_view bytes,
-                                                   bool strict) = 0;
-  virtual std::string EncodeText(std::uint32_t code_page, std::u16string_view text) = 0;
+  // The converter of a code page; nullptr when the system cannot convert
+  // with it.
+  virtual std::unique_ptr<CodePageConverter> OpenCodePage(std::uint32_t code_page) = 0;
 
   // Console.
   // The kind of a standard stream and the code page its text takes: a

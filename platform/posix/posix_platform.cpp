@@ -113,23 +113,8 @@ void PosixPlatform::LowerCase(std::u16string& text) {
   LowerCaseCodeUnits(text);
 }
 
-bool PosixPlatform::IsCodePageUsable(std::uint32_t code_page) {
-  return code_page == kCodePageUtf8 || CanConvert(code_page);
-}
-
-std::optional<std::u16string> PosixPlatform::DecodeText(std::uint32_t code_page,
-                                                        std::string_view bytes, bool strict) {
-  if (code_page == kCodePageUtf8) {
-    if (strict) return DecodeUtf8Strict(bytes);
-    return DecodeUtf8Lenient(bytes, InvalidUtf8::kReplace);
-  }
-  return DecodeCodePage(code_page, bytes);
-}
-
-std::string PosixPlatform::EncodeText(std::uint32_t code_page, std::u16string_view text) {
-  // Console text carries the stray bytes of file names back as they were.
-  if (code_page == kCodePageUtf8) return ToNative(text);
-  return EncodeCodePage(code_page, text);
+std::unique_ptr<CodePageConverter> PosixPlatform::OpenCodePage(std::uint32_t code_page) {
+  return OpenCodePageConverter(code_page);
 }
 
 StreamInfo PosixPlatform::DescribeStream(StdStream stream) {

@@ -29,10 +29,7 @@ class PosixPlatform : public Platform {
                          std::u16string_view backup) override;
 
   std::uint32_t AnsiCodePage() override { return ansi_code_page_; }
-  bool IsCodePageUsable(std::uint32_t code_page) override;
-  std::optional<std::u16string> DecodeText(std::uint32_t code_page, std::string_view bytes,
-                                           bool strict) override;
-  std::string EncodeText(std::uint32_t code_page, std::u16string_view text) override;
+  std::unique_ptr<CodePageConverter> OpenCodePage(std::uint32_t code_page) override;
 
   // Console text is UTF-8 on every kind of handle.
   StreamInfo DescribeStream(StdStream stream) override;

@@ -35,10 +35,7 @@ class Win32Platform : public Platform {
 
   // Code pages.
   std::uint32_t AnsiCodePage() override { return ansi_code_page_; }
-  bool IsCodePageUsable(std::uint32_t code_page) override;
-  std::optional<std::u16string> DecodeText(std::uint32_t code_page, std::string_view bytes,
-                                           bool strict) override;
-  std::string EncodeText(std::uint32_t code_page, std::u16string_view text) override;
+  std::unique_ptr<CodePageConverter> OpenCodePage(std::uint32_t code_page) override;
 
   // Host lookup.
   bool IsWow64() override;

@@ -125,7 +125,8 @@ class FakePlatform : public Platform {
   std::vector<ReplaceCall> replacements;
   std::vector<StreamWrite> stream_writes;
   std::vector<std::u16string> searched_names;
-  int stream_queries[2] = {0, 0};  // descriptions asked for
+  std::vector<std::uint32_t> opened_code_pages;  // usable or not
+  int stream_queries[2] = {0, 0};                // descriptions asked for
   int wow64_queries = 0;
   int open_files = 0;     // files opened and not yet destroyed
   int open_listings = 0;  // enumerations not yet closed
@@ -149,10 +150,7 @@ class FakePlatform : public Platform {
   void ReplaceWithBackup(std::u16string_view replaced, std::u16string_view replacement,
                          std::u16string_view backup) override;
   std::uint32_t AnsiCodePage() override { return ansi_code_page; }
-  bool IsCodePageUsable(std::uint32_t code_page) override;
-  std::optional<std::u16string> DecodeText(std::uint32_t code_page, std::string_view bytes,
-                                           bool strict) override;
-  std::string EncodeText(std::uint32_t code_page, std::u16string_view text) override;
+  std::unique_ptr<CodePageConverter> OpenCodePage(std::uint32_t code_page) override;
   StreamInfo DescribeStream(StdStream stream) override;
   void WriteStream(StdStream stream, std::string_view bytes) override;
   FailureKind Classify(ErrorCode code) const override;
@@ -162,6 +160,7 @@ class FakePlatform : public Platform {
 
  private:
   class FakeFile;
+  class FakeConverter;
   [[noreturn]] void Fail(ErrorCode code);
   std::map<std::u16string, std::int64_t> modified_;
   std::size_t stream_write_count_[2] = {0, 0};

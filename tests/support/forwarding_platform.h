@@ -50,15 +50,8 @@ class ForwardingPlatform : public Platform {
     inner_.ReplaceWithBackup(replaced, replacement, backup);
   }
   std::uint32_t AnsiCodePage() override { return inner_.AnsiCodePage(); }
-  bool IsCodePageUsable(std::uint32_t code_page) override {
-    return inner_.IsCodePageUsable(code_page);
-  }
-  std::optional<std::u16string> DecodeText(std::uint32_t code_page, std::string_view bytes,
-                                           bool strict) override {
-    return inner_.DecodeText(code_page, bytes, strict);
-  }
-  std::string EncodeText(std::uint32_t code_page, std::u16string_view text) override {
-    return inner_.EncodeText(code_page, text);
+  std::unique_ptr<CodePageConverter> OpenCodePage(std::uint32_t code_page) override {
+    return inner_.OpenCodePage(code_page);
   }
   // A kept or swallowed stream is a file: the console buffers it as it
   // does when redirected. Its text takes the code page the inner platform

@@ -105,6 +105,16 @@ TEST_F(ConsoleTest, EachStreamTakesItsCodePageFromItsKindAtFirstUse) {
             "caf\xC3\xA9 \xE2\x82\xAC \xCE\xB1\r\ncaf\xC3\xA9 \xE2\x82\xAC \xCE\xB1\r\n");
   EXPECT_EQ(platform_.stream_queries[kOut], 1);
   EXPECT_EQ(platform_.stream_queries[kErr], 1);
+  EXPECT_EQ(platform_.opened_code_pages,
+            (std::vector<std::uint32_t>{testing::kFakeAnsiCodePage, kCodePageUtf8}));
+}
+
+TEST_F(ConsoleTest, ACodePageTheSystemCannotConvertWithLeavesTheLinesWithoutText) {
+  platform_.redirected_code_page = 9999;
+  console_.Output().Put(u"Adding:   ").Put(u"a.kvq").EndLine();
+  console_.Output().Put(7).EndLine();
+  console_.FlushAtExit();
+  EXPECT_EQ(platform_.Written(StdStream::kOutput), "\r\n\r\n");
 }
 
 TEST_F(ConsoleTest, AMissingStreamFailsEveryLineWithIOError105AndWritesNothing) {
@@ -121,6 +131,7 @@ TEST_F(ConsoleTest, AMissingStreamFailsEveryLineWithIOError105AndWritesNothing) 
   }
   console_.FlushAtExit();
   EXPECT_TRUE(platform_.stream_writes.empty());
+  EXPECT_TRUE(platform_.opened_code_pages.empty());
 }
 
 struct FailureCase {
