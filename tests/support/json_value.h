@@ -5,10 +5,13 @@
 
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace addkvqs::testing {
+
+// Defined after JsonValue: a pair holding the value itself would need the
+// value complete where the vector is declared.
+struct JsonMember;
 
 struct JsonValue {
   enum class Kind { kString, kBool, kArray, kObject };
@@ -16,10 +19,15 @@ struct JsonValue {
   std::u16string text;  // a string
   bool flag = false;    // true or false
   std::vector<JsonValue> items;
-  std::vector<std::pair<std::u16string, JsonValue>> members;
+  std::vector<JsonMember> members;
 
   // The member of that name, or nullptr.
   const JsonValue* Find(std::u16string_view name) const;
+};
+
+struct JsonMember {
+  std::u16string name;
+  JsonValue value;
 };
 
 // Reads one value from UTF-8 text; throws std::invalid_argument, naming the
