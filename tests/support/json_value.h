@@ -9,8 +9,6 @@
 
 namespace addkvqs::testing {
 
-// Defined after JsonValue: a pair holding the value itself would need the
-// value complete where the vector is declared.
 struct JsonMember;
 
 struct JsonValue {
@@ -19,12 +17,14 @@ struct JsonValue {
   std::u16string text;  // a string
   bool flag = false;    // true or false
   std::vector<JsonValue> items;
-  std::vector<JsonMember> members;
+  std::vector<JsonMember> members;  // an object's, in their order
 
   // The member of that name, or nullptr.
   const JsonValue* Find(std::u16string_view name) const;
 };
 
+// A member of an object, a named struct rather than a pair so that the
+// vector above may hold it before it is complete.
 struct JsonMember {
   std::u16string name;
   JsonValue value;
