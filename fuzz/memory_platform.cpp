@@ -105,7 +105,7 @@ std::unique_ptr<File> MemoryPlatform::CreateAlways(std::u16string_view path) {
 }
 
 void MemoryPlatform::ReplaceWithBackup(std::u16string_view, std::u16string_view,
-                                       std::u16string_view) {
+                                       std::u16string_view, const std::function<void()>&) {
   NotProvided("ReplaceWithBackup");
 }
 

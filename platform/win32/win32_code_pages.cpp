@@ -2,6 +2,7 @@
 // each a call that counts and a call that converts.
 #include <climits>
 
+#include "platform/win32/win32_calls.h"
 #include "platform/win32/win32_platform.h"
 #include "platform/win32/windows_api.h"
 
@@ -19,10 +20,12 @@ std::optional<std::u16string> Win32Platform::DecodeText(std::uint32_t code_page,
   if (bytes.size() > INT_MAX) return std::nullopt;
   const int size = static_cast<int>(bytes.size());
   const DWORD flags = strict ? MB_ERR_INVALID_CHARS : 0;
-  const int count = MultiByteToWideChar(code_page, flags, bytes.data(), size, nullptr, 0);
+  const int count =
+      Calls().multi_byte_to_wide_char(code_page, flags, bytes.data(), size, nullptr, 0);
   if (count <= 0) return std::nullopt;
   std::wstring wide(static_cast<std::size_t>(count), L'\0');
-  const int made = MultiByteToWideChar(code_page, flags, bytes.data(), size, wide.data(), count);
+  const int made =
+      Calls().multi_byte_to_wide_char(code_page, flags, bytes.data(), size, wide.data(), count);
   if (made <= 0) return std::nullopt;
   return FromWide(wide.data(), static_cast<std::size_t>(made));
 }
@@ -33,12 +36,12 @@ std::string Win32Platform::EncodeText(std::uint32_t code_page, std::u16string_vi
   const int size = static_cast<int>(wide.size());
   // No default character and no used-default flag: what the code page cannot
   // hold becomes its best-fit character, else its own default character.
-  const int count =
-      WideCharToMultiByte(code_page, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  const int count = Calls().wide_char_to_multi_byte(code_page, 0, wide.data(), size, nullptr, 0,
+                                                    nullptr, nullptr);
   if (count <= 0) return {};
   std::string bytes(static_cast<std::size_t>(count), '\0');
-  const int made =
-      WideCharToMultiByte(code_page, 0, wide.data(), size, bytes.data(), count, nullptr, nullptr);
+  const int made = Calls().wide_char_to_multi_byte(code_page, 0, wide.data(), size, bytes.data(),
+                                                   count, nullptr, nullptr);
   if (made <= 0) return {};
   bytes.resize(static_cast<std::size_t>(made));
   return bytes;

@@ -135,7 +135,8 @@ class FakePlatform : public Platform {
   std::unique_ptr<File> OpenExisting(std::u16string_view path) override;
   std::unique_ptr<File> CreateAlways(std::u16string_view path) override;
   void ReplaceWithBackup(std::u16string_view replaced, std::u16string_view replacement,
-                         std::u16string_view backup) override;
+                         std::u16string_view backup,
+                         const std::function<void()>& before_retry) override;
   std::uint32_t AnsiCodePage() override { return ansi_code_page; }
   bool IsCodePageUsable(std::uint32_t code_page) override;
   std::optional<std::u16string> DecodeText(std::uint32_t code_page, std::string_view bytes,

@@ -159,7 +159,8 @@ class WindowsStylePlatform : public Platform {
 
   std::unique_ptr<File> OpenExisting(std::u16string_view) override { throw MissingFile(); }
   std::unique_ptr<File> CreateAlways(std::u16string_view) override { throw MissingFile(); }
-  void ReplaceWithBackup(std::u16string_view, std::u16string_view, std::u16string_view) override {
+  void ReplaceWithBackup(std::u16string_view, std::u16string_view, std::u16string_view,
+                         const std::function<void()>&) override {
     throw MissingFile();
   }
   std::uint32_t AnsiCodePage() override { return 1252; }
