@@ -38,11 +38,13 @@ std::string Win32Platform::EncodeText(std::uint32_t code_page, std::u16string_vi
   // hold becomes its best-fit character, else its own default character.
   const int count = Calls().wide_char_to_multi_byte(code_page, 0, wide.data(), size, nullptr, 0,
                                                     nullptr, nullptr);
-  if (count <= 0) return {};
+  // A conversion the system refuses is never taken for empty text: an
+  // empty history file or console line would be written in its place.
+  if (count <= 0) ThrowLastError();
   std::string bytes(static_cast<std::size_t>(count), '\0');
   const int made = Calls().wide_char_to_multi_byte(code_page, 0, wide.data(), size, bytes.data(),
                                                    count, nullptr, nullptr);
-  if (made <= 0) return {};
+  if (made <= 0) ThrowLastError();
   bytes.resize(static_cast<std::size_t>(made));
   return bytes;
 }
