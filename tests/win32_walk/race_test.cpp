@@ -1,0 +1,150 @@
+// The sharing race, for real: another program keeps opening KVR.~ST for
+// reading while the tool runs, as scanners and indexers do with every new
+// file. Some replacements then fail with a sharing violation, some after the
+// history file was moved aside (1177). Whatever the tool ends with, KVR.HST
+// is never missing and holds the complete old or the complete new bytes.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <iostream>
+#include <map>
+#include <string>
+
+#include "tests/fault/scratch.h"
+#include "tests/win32_walk/walk_runs.h"
+
+namespace addkvqs::win32_walk {
+namespace {
+
+// Enough runs to meet the window between the two moves many times.
+constexpr int kRuns = 150;
+
+std::wstring Wide(const std::string& text) {
+  return std::wstring(text.begin(), text.end());
+}
+
+// The other program, started once, opening the file only while `run` is set.
+class KeepOpening {
+ public:
+  explicit KeepOpening(const std::string& path) {
+    const std::wstring tag = std::to_wstring(GetCurrentProcessId());
+    const std::wstring run_name = L"addkvqs-race-run-" + tag;
+    const std::wstring stop_name = L"addkvqs-race-stop-" + tag;
+    run_ = CreateEventW(nullptr, TRUE, FALSE, run_name.c_str());
+    stop_ = CreateEventW(nullptr, TRUE, FALSE, stop_name.c_str());
+    std::wstring line = L"\"" + Wide(ProgramFolder()) + L"\\keep_opening.exe\" \"" + Wide(path) +
+                        L"\" " + run_name + L" " + stop_name;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process_)) {
+      ADD_FAILURE() << "keep_opening did not start";
+    }
+  }
+  ~KeepOpening() {
+    SetEvent(stop_);
+    WaitForSingleObject(process_.hProcess, INFINITE);
+    CloseHandle(process_.hProcess);
+    CloseHandle(process_.hThread);
+    CloseHandle(run_);
+    CloseHandle(stop_);
+  }
+  KeepOpening(const KeepOpening&) = delete;
+  KeepOpening& operator=(const KeepOpening&) = delete;
+
+  void Start() { SetEvent(run_); }
+  void Pause() { ResetEvent(run_); }
+
+ private:
+  HANDLE run_;
+  HANDLE stop_;
+  PROCESS_INFORMATION process_{};
+};
+
+// A file that the other program may hold for a moment is written again
+// until it can be.
+void WriteWhenFree(const std::string& path, const std::string& bytes) {
+  for (int tries = 0;; ++tries) {
+    try {
+      WriteFileBytes(path, bytes);
+      return;
+    } catch (const std::exception&) {
+      if (tries == 1000) throw;
+      Sleep(1);
+    }
+  }
+}
+
+void DeleteWhenFree(const std::string& path) {
+  for (int tries = 0; tries < 1000; ++tries) {
+    if (DeleteFileA(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND) return;
+    Sleep(1);
+  }
+  ADD_FAILURE() << "cannot delete " << path;
+}
+
+TEST(Win32Race, KvrHstIsNeverMissingWhileAnotherProgramKeepsOpeningTheTemporaryFile) {
+  const ScratchFolder root;
+  const std::string target = root.Path() + "\\target";
+  const std::string capture = root.Path() + "\\capture";
+  CreateDirectoryA(target.c_str(), nullptr);
+  CreateDirectoryA(capture.c_str(), nullptr);
+  const std::string old_history = "[host]\r\nzf=@" + target + "\\listed.kvq\r\n";
+  const std::string new_history = old_history + "zf=@" + target + "\\added.kvq\r\n";
+  WriteFileBytes(target + "\\listed.kvq", "kvq");
+  WriteFileBytes(target + "\\added.kvq", "kvq");
+
+  KeepOpening other(target + "\\KVR.~ST");
+  int completed = 0;
+  int failed = 0;
+  int retries = 0;
+  int violations = 0;
+  std::map<unsigned, int> replace_errors;
+  std::map<std::string, int> error_lines;
+  for (int i = 0; i < kRuns; ++i) {
+    other.Pause();
+    WriteWhenFree(target + "\\KVR.HST", old_history);
+    DeleteWhenFree(target + "\\KVR.HST.BAK");
+    DeleteWhenFree(target + "\\KVR.~ST");
+    other.Start();
+    const ChildRun run = RunWalkChild(capture, target, {});
+    other.Pause();
+    const fault::FileState history = fault::Inspect(target + "\\KVR.HST");
+    const std::string& err = run.result.err;
+    const bool ok_completed =
+        err.empty() && history == fault::FileState::Regular(new_history) &&
+        run.result.out.ends_with("2 files found; 1 files added to KVR.HST.\r\n");
+    const bool ok_failed = err.starts_with("EOSError: System Error.  Code: ") &&
+                           err.ends_with("\r\n") &&
+                           history == fault::FileState::Regular(old_history);
+    if (run.result.exit_status != 0 || !(ok_completed || ok_failed) || !run.recorded) {
+      ++violations;
+      ADD_FAILURE() << "run " << i << ": status " << run.result.exit_status << ", KVR.HST "
+                    << testing::PrintToString(history) << ", err \"" << fault::Escaped(err) << "\"";
+    }
+    if (err.empty()) {
+      ++completed;
+    } else {
+      ++failed;
+      ++error_lines[err.substr(0, err.find("\r\n"))];
+    }
+    retries += run.record.Count(CallKind::kSleep);
+    for (const auto& [error, count] : run.record.replace_errors) replace_errors[error] += count;
+  }
+  std::cout << "windows race: " << kRuns << " runs, " << completed << " completed, " << failed
+            << " failed, " << retries << " retries; failed replacement tries:";
+  for (const auto& [error, count] : replace_errors) std::cout << " " << count << " x " << error;
+  std::cout << "; error lines:";
+  for (const auto& [line, count] : error_lines)
+    std::cout << " " << count << " x \"" << line << "\"";
+  std::cout << "; " << violations << " violations\n";
+}
+
+}  // namespace
+}  // namespace addkvqs::win32_walk
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
