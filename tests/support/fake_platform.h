@@ -88,6 +88,9 @@ class FakePlatform : public Platform {
   std::map<std::u16string, ErrorCode> create_errors;
   std::map<std::u16string, FileFaults> file_faults;
   ErrorCode replace_error = 0;
+  // Runs first in each replacement, with the check the caller asks for
+  // before a retry, as a layer that tries again would call it.
+  std::function<void(const std::function<void()>& before_retry)> before_replace;
   std::uint32_t ansi_code_page = kFakeAnsiCodePage;
   StreamKind stream_kinds[2] = {StreamKind::kCharacterDevice, StreamKind::kCharacterDevice};
   std::uint32_t console_code_page = kCodePageUtf8;

@@ -37,6 +37,15 @@ TEST(OSError, TwoLinesWithTheSignedCodeAndTheTrimmedSystemText) {
   }
 }
 
+TEST(OSError, AReplacementLeftAsBackupKeepsTheCodeAndNamesTheBackupOnTheSecondLine) {
+  const EOSError error = HistoryLeftAsBackup(1177, u"Moving the replacement file failed.\r\n",
+                                             u"C:\\data\\KVR.HST.BAK");
+  ExpectError(error, u"EOSError",
+              u"System Error.  Code: 1177.\r\nMoving the replacement file failed. The previous "
+              u"history is in C:\\data\\KVR.HST.BAK");
+  EXPECT_EQ(error.Code(), 1177u);
+}
+
 TEST(InOutError, AccessDeniedHasItsOwnTextEveryOtherCodeItsNumber) {
   const std::pair<ErrorCode, std::u16string> cases[] = {
       {5, u"File access denied"}, {105, u"I/O error 105"}, {32, u"I/O error 32"},
