@@ -28,7 +28,8 @@ int RunAddKvqs(Platform& platform, Console& console) {
   try {
     const std::u16string TargetDir = ChooseTargetDirectory(platform);
     RunCounters counters;
-    RunContext run{platform, console, counters};
+    ConsoleMergeReporter reporter(console);
+    RunContext run{platform, reporter, counters};
     AddKVQsToKVRHST(run, TargetDir);
     WriteSummaryLine(console, counters);
   } catch (const Exception& error) {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "common/console.h"
+#include "app/console.h"
 #include "platform/platform.h"
 
 namespace addkvqs {

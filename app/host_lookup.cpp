@@ -1,5 +1,7 @@
 #include "app/host_lookup.h"
 
+#include <exception>
+
 #include "common/error_messages.h"
 #include "history/path_rules.h"
 
@@ -16,9 +18,10 @@ std::u16string FindHostExecutable(Platform& platform) {
   try {
     name = platform.IsWow64() ? kHost64Executable : kHost32Executable;
     return platform.SearchExecutable(name);
-  } catch (const Exception& error) {
-    throw CouldNotFind(name, error.Clone());
+  } catch (const Exception&) {
+    throw CouldNotFind(name, std::current_exception());
   } catch (...) {
+    // Only an error of the family is kept as the inner error.
     throw CouldNotFind(name, nullptr);
   }
 }

@@ -3,8 +3,8 @@
 #include <exception>
 #include <string_view>
 
+#include "app/console.h"
 #include "app/entry.h"
-#include "common/console.h"
 #include "platform/system_platform.h"
 
 namespace {

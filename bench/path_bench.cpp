@@ -7,14 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "app/console.h"
+#include "app/run_report.h"
 #include "bench/bench_inputs.h"
-#include "bench/quiet_platform.h"
-#include "common/console.h"
 #include "history/already_listed.h"
 #include "history/history_file.h"
 #include "history/path_rules.h"
 #include "history/run_context.h"
 #include "platform/system_platform.h"
+#include "tests/support/forwarding_platform.h"
 
 namespace addkvqs::bench {
 namespace {
@@ -94,10 +95,11 @@ BENCHMARK(BM_JoinPath)->DenseRange(0, 1);
 // "Skipping: " lines put together but not written anywhere.
 void BM_AlreadyListedFilter(benchmark::State& state) {
   const auto count = static_cast<std::size_t>(state.range(0));
-  QuietPlatform platform(SystemPlatform());
+  testing::ForwardingPlatform platform(SystemPlatform(), testing::StreamUse::kSwallowed);
   Console console(platform);
+  ConsoleMergeReporter reporter(console);
   RunCounters counters;
-  RunContext run{platform, console, counters};
+  RunContext run{platform, reporter, counters};
   History history(platform);
   for (std::u16string& line : HistoryLines(count)) history.Append(std::move(line));
   std::vector<DirectoryEntry> entries;

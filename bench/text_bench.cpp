@@ -5,12 +5,12 @@
 
 #include <string>
 
+#include "app/console.h"
 #include "bench/bench_inputs.h"
-#include "bench/quiet_platform.h"
-#include "common/console.h"
 #include "common/utf.h"
 #include "history/lines.h"
 #include "platform/system_platform.h"
+#include "tests/support/forwarding_platform.h"
 
 namespace addkvqs::bench {
 namespace {
@@ -65,7 +65,7 @@ BENCHMARK(BM_EncodeUtf8)->Arg(1000)->Arg(10000)->Arg(100000);
 // One "Skipping: " line into the stream's buffer, without the write.
 void BM_ConsoleLine(benchmark::State& state) {
   const std::unique_ptr<Platform> system = MakeSystemPlatform(0, nullptr);
-  QuietPlatform platform(*system);
+  testing::ForwardingPlatform platform(*system, testing::StreamUse::kSwallowed);
   Console console(platform);
   const std::u16string name = FileName(12345);
   for (auto _ : state) {

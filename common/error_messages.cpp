@@ -27,10 +27,6 @@ EOSError HistoryLeftAsBackup(ErrorCode code, std::u16string_view untrimmed_syste
                                     TrimSystemText(untrimmed_system_text), backup_path}));
 }
 
-EInOutError MakeInOutError(ErrorCode code) {
-  return MakeInOutError(code, code == kAccessDeniedCode);
-}
-
 EInOutError MakeInOutError(ErrorCode code, bool access_denied) {
   if (access_denied) return EInOutError(code, u"File access denied");
   return EInOutError(code,
@@ -117,8 +113,7 @@ EFileChangedError HistoryFileChanged(std::u16string_view full_path) {
                  {full_path}));
 }
 
-Exception CouldNotFind(std::u16string_view executable_name,
-                       std::shared_ptr<const Exception> inner) {
+Exception CouldNotFind(std::u16string_view executable_name, std::exception_ptr inner) {
   return Exception(FillFormat(u"Could not find %s!", {executable_name}), std::move(inner));
 }
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -22,9 +22,7 @@ EOSError HistoryLeftAsBackup(ErrorCode code, std::u16string_view untrimmed_syste
 // EInOutError for a console line that could not be written: "File access
 // denied" where access was denied, else "I/O error %d" with the code.
 EInOutError MakeInOutError(ErrorCode code, bool access_denied);
-// The same, with the Windows meaning of the code: 5 is access denied.
-EInOutError MakeInOutError(ErrorCode code);
-inline constexpr ErrorCode kAccessDeniedCode = 5;
+// The code of a line on a stream that is not open for output.
 inline constexpr ErrorCode kStreamNotOpenCode = 105;
 
 // Path and scan checks.
@@ -52,6 +50,7 @@ EEncodingError NulCharacterInFile(std::u16string_view full_path, std::int64_t li
 EFileChangedError HistoryFileChanged(std::u16string_view full_path);
 
 // Host executable lookup.
-Exception CouldNotFind(std::u16string_view executable_name, std::shared_ptr<const Exception> inner);
+// `inner` is the caught error of the family, or null.
+Exception CouldNotFind(std::u16string_view executable_name, std::exception_ptr inner);
 
 }  // namespace addkvqs

@@ -4,9 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace addkvqs {
 
@@ -16,7 +17,7 @@ using ErrorCode = std::uint32_t;
 
 class Exception {
  public:
-  explicit Exception(std::u16string message, std::shared_ptr<const Exception> inner = nullptr)
+  explicit Exception(std::u16string message, std::exception_ptr inner = nullptr)
       : message_(std::move(message)), inner_(std::move(inner)) {}
   virtual ~Exception() = default;
   Exception(const Exception&) = default;
@@ -24,18 +25,15 @@ class Exception {
 
   // The class's own short name, as printed on the error line.
   virtual std::u16string_view ClassName() const { return u"Exception"; }
-  // A copy of the object with its dynamic type, so that it can be kept as
-  // the inner error of another one.
-  virtual std::shared_ptr<const Exception> Clone() const {
-    return std::make_shared<Exception>(*this);
-  }
 
   const std::u16string& Message() const { return message_; }
-  const Exception* Inner() const { return inner_.get(); }
+  // The error this one replaced, with its own class, or null. It lives as
+  // long as this one and is never printed.
+  const std::exception_ptr& Inner() const { return inner_; }
 
  private:
   std::u16string message_;
-  std::shared_ptr<const Exception> inner_;
+  std::exception_ptr inner_;
 };
 
 #define ADDKVQS_U16_LITERAL(text) u##text
@@ -45,9 +43,6 @@ class Exception {
    public:                                                                                \
     using Base::Base;                                                                     \
     std::u16string_view ClassName() const override { return ADDKVQS_U16_LITERAL(#Name); } \
-    std::shared_ptr<const Exception> Clone() const override {                             \
-      return std::make_shared<Name>(*this);                                               \
-    }                                                                                     \
   }
 
 // An error that carries a system or I/O error code besides its message.

@@ -64,8 +64,4 @@ bool HasUnpairedSurrogate(std::u16string_view text) {
   return false;
 }
 
-std::u16string WidenAscii(std::string_view text) {
-  return std::u16string(text.begin(), text.end());
-}
-
 }  // namespace addkvqs

@@ -43,9 +43,6 @@ inline bool IsLowSurrogate(char16_t c) {
 // high-low pair.
 bool HasUnpairedSurrogate(std::u16string_view text);
 
-// Widens a text of ASCII characters; for fixed texts built at run time.
-std::u16string WidenAscii(std::string_view text);
-
 // Letters a to z folded to A to Z, nothing else.
 inline char16_t AsciiUpper(char16_t c) {
   return (c >= u'a' && c <= u'z') ? c - 32 : c;

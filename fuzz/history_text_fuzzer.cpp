@@ -15,13 +15,16 @@
 #include "common/utf.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_input.h"
-#include "fuzz/memory_platform.h"
 #include "history/history_file.h"
 #include "history/lines.h"
 #include "history/text_encoding.h"
+#include "tests/support/fake_platform.h"
 
 namespace addkvqs::fuzz {
 namespace {
+
+using testing::FakePlatform;
+using testing::kLatin1CodePage;
 
 constexpr std::u16string_view kHistoryPath = u"KVR.HST";
 constexpr std::u16string_view kTemporaryPath = u"KVR.~ST";
@@ -266,8 +269,7 @@ bool MustBeSaveable(std::uint32_t ansi_code_page, TextEncoding encoding,
 
 // The lines the load must give, cut from the decoded text, with the cut
 // checked on its own.
-void CheckLoadedLines(MemoryPlatform& platform, const History& history,
-                      std::string_view after_mark) {
+void CheckLoadedLines(FakePlatform& platform, const History& history, std::string_view after_mark) {
   const TextCodec codec(platform);
   const std::optional<std::u16string> text = codec.Decode(*history.Encoding(), after_mark);
   ADDKVQS_FUZZ_REQUIRE(text.has_value());
@@ -277,12 +279,12 @@ void CheckLoadedLines(MemoryPlatform& platform, const History& history,
 }
 
 // A save that the check lets through must load back as the same lines.
-void CheckSaveAndReload(MemoryPlatform& platform, const History& history,
+void CheckSaveAndReload(FakePlatform& platform, const History& history,
                         const EncodedHistory& encoded, std::uint32_t ansi_code_page) {
   history.WriteEncoded(kTemporaryPath, encoded);
-  const std::string* saved = platform.FileBytes(kTemporaryPath);
-  ADDKVQS_FUZZ_REQUIRE(saved != nullptr);
-  ADDKVQS_FUZZ_REQUIRE(*saved == std::string(encoded.mark) + encoded.text);
+  const auto saved = platform.files.find(std::u16string(kTemporaryPath));
+  ADDKVQS_FUZZ_REQUIRE(saved != platform.files.end());
+  ADDKVQS_FUZZ_REQUIRE(saved->second == std::string(encoded.mark) + encoded.text);
   History reloaded(platform);
   reloaded.LoadFromFile(kTemporaryPath);
   ADDKVQS_FUZZ_REQUIRE(reloaded.Lines() == history.Lines());
@@ -291,10 +293,10 @@ void CheckSaveAndReload(MemoryPlatform& platform, const History& history,
 }
 
 // Another program's change between load and replacement must be seen.
-void CheckChangeDetection(MemoryPlatform& platform, const History& history, std::string file) {
+void CheckChangeDetection(FakePlatform& platform, const History& history, std::string file) {
   history.EnsureUnchangedSinceLoad(kHistoryPath);
   file.push_back('\n');
-  platform.PutFile(kHistoryPath, file);
+  platform.files[std::u16string(kHistoryPath)] = file;
   bool refused = false;
   try {
     history.EnsureUnchangedSinceLoad(kHistoryPath);
@@ -306,8 +308,16 @@ void CheckChangeDetection(MemoryPlatform& platform, const History& history, std:
 
 void CheckHistoryRoundTrip(std::uint32_t ansi_code_page, std::string_view file,
                            const std::vector<std::u16string>& appended) {
-  MemoryPlatform platform(ansi_code_page);
-  platform.PutFile(kHistoryPath, std::string(file));
+  FakePlatform platform(kPosixPathStyle);
+  platform.ansi_code_page = ansi_code_page;
+  // UTF-8 as the POSIX platform converts it, so the round trip sees the
+  // same codec the tool uses there.
+  platform.utf8_lone_surrogates = LoneSurrogate::kUnescape;
+  // Only error messages expand paths here; the name as given serves.
+  platform.expander = [](std::u16string_view, std::u16string_view path) {
+    return std::optional<std::u16string>(path);
+  };
+  platform.files[std::u16string(kHistoryPath)] = std::string(file);
   const DetectedEncoding detected = DetectByteOrderMark(file);
   const std::string_view after_mark = file.substr(detected.mark_length);
   const LoadExpectation expected = ExpectedLoad(ansi_code_page, detected.encoding, after_mark);
@@ -342,7 +352,8 @@ void CheckHistoryRoundTrip(std::uint32_t ansi_code_page, std::string_view file,
     if (detected.encoding != TextEncoding::kAnsi && expected.canonical) {
       const TextCodec codec(platform);
       const std::string tail = codec.Encode(detected.encoding, JoinLines(appended));
-      ADDKVQS_FUZZ_REQUIRE(*platform.FileBytes(kTemporaryPath) == std::string(file) + tail);
+      ADDKVQS_FUZZ_REQUIRE(platform.files[std::u16string(kTemporaryPath)] ==
+                           std::string(file) + tail);
     }
   }
   CheckChangeDetection(platform, history, std::string(file));

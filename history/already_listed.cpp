@@ -26,7 +26,7 @@ bool AlreadyListedFilter::operator()(std::u16string_view directory, const Direct
   run_.platform.LowerCase(candidate);
   if (!listed_paths_.Contains(candidate)) return false;
   ++run_.counters.SkippedCount;
-  WriteFileLine(run_, kSkippingPrefix, entry.name);
+  run_.reporter.FileSkipped(entry.name);
   return true;
 }
 

@@ -16,8 +16,8 @@ class AlreadyListedFilter {
   AlreadyListedFilter(RunContext& run, const History& history) : run_(run), history_(history) {}
 
   // IsAlreadyListed: true when a history entry names the file in the
-  // directory; then the file has been counted and its "Skipping: " line
-  // written. False has no effect at all.
+  // directory; then the file has been counted and reported as skipped.
+  // False has no effect at all.
   bool operator()(std::u16string_view directory, const DirectoryEntry& entry);
 
  private:

@@ -83,11 +83,6 @@ void History::LoadFromFile(std::u16string_view path) {
   loaded_bytes_ = std::move(bytes);
 }
 
-EncodedHistory History::Encode() const {
-  const TextEncoding encoding = SaveEncoding();
-  return {codec_.ByteOrderMark(encoding), codec_.Encode(encoding, JoinLines(lines_))};
-}
-
 EncodedHistory History::EncodeWithoutLoss(std::u16string_view history_path) const {
   const TextEncoding encoding = SaveEncoding();
   const std::u16string text = JoinLines(lines_);
@@ -137,10 +132,6 @@ void History::EnsureUnchangedSinceLoad(std::u16string_view path) const {
     throw CannotReadFile(FullPathForMessage(path), platform_.ErrorText(error.Code()));
   }
   if (!unchanged) throw HistoryFileChanged(FullPathForMessage(path));
-}
-
-void History::SaveToFile(std::u16string_view path) const {
-  WriteEncoded(path, Encode());
 }
 
 void History::WriteEncoded(std::u16string_view path, const EncodedHistory& encoded) const {

@@ -28,10 +28,6 @@ class History {
   // Puts the lines of the file in place of the lines held and sets the
   // encoding found. Raises EFOpenError, EReadError or EEncodingError.
   void LoadFromFile(std::u16string_view path);
-  // Writes all lines in the encoding held (ANSI while unset). Raises
-  // EFCreateError or EWriteError.
-  void SaveToFile(std::u16string_view path) const;
-
   // The bytes a save writes, after making sure that every line would load
   // back as it is held and that nothing loaded is dropped; raises
   // EEncodingError naming `history_path` and the first line that would not.
@@ -53,7 +49,6 @@ class History {
 
  private:
   TextEncoding SaveEncoding() const { return encoding_.value_or(TextEncoding::kAnsi); }
-  EncodedHistory Encode() const;
   std::u16string FullPathForMessage(std::u16string_view path) const;
   struct FileContent;
   // Opens the file for a load, raising EFOpenError.

@@ -19,7 +19,7 @@ void AppendCandidates(RunContext& run, History& history, std::vector<std::u16str
   for (const std::u16string& candidate : candidates) {
     history.Append(MakeHistoryEntry(candidate));
     ++run.counters.AddedCount;
-    WriteFileLine(run, kAddingPrefix, FileNamePart(run.platform.Style(), candidate));
+    run.reporter.FileAdded(FileNamePart(run.platform.Style(), candidate));
   }
 }
 

@@ -15,7 +15,7 @@ std::uint64_t PathSet::Hash(std::u16string_view path) {
 void PathSet::Add(std::u16string_view path) {
   if (path.empty()) return;
   buffer_ += path;
-  ends_.push_back(static_cast<std::uint32_t>(buffer_.size()));
+  ends_.push_back(buffer_.size());
 }
 
 void PathSet::Seal() {
@@ -23,8 +23,8 @@ void PathSet::Seal() {
   std::size_t capacity = 16;
   while (capacity < 2 * ends_.size()) capacity *= 2;
   slots_.assign(capacity, Slot{});
-  std::uint32_t begin = 0;
-  for (const std::uint32_t end : ends_) {
+  std::size_t begin = 0;
+  for (const std::size_t end : ends_) {
     const Slot slot{Hash(std::u16string_view(buffer_).substr(begin, end - begin)), begin,
                     end - begin};
     std::size_t i = slot.hash & (capacity - 1);

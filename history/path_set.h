@@ -22,8 +22,8 @@ class PathSet {
  private:
   struct Slot {
     std::uint64_t hash = 0;
-    std::uint32_t begin = 0;
-    std::uint32_t length = 0;  // 0: the slot is free (no path is empty)
+    std::size_t begin = 0;
+    std::size_t length = 0;  // 0: the slot is free (no path is empty)
   };
 
   static std::uint64_t Hash(std::u16string_view path);
@@ -31,9 +31,11 @@ class PathSet {
     return std::u16string_view(buffer_).substr(slot.begin, slot.length);
   }
 
-  // The history is under 2 GiB, so offsets into its paths fit 32 bits.
+  // Offsets are the buffer's own size type: the expanded paths can be longer
+  // than the entries they come from (a relative entry gains the directory),
+  // so no bound on the history file bounds them.
   std::u16string buffer_;
-  std::vector<std::uint32_t> ends_;
+  std::vector<std::size_t> ends_;
   std::vector<Slot> slots_;
 };
 

@@ -1,10 +1,10 @@
-// What one run of the tool shares between its parts: the platform, the two
-// console streams and the two counters.
+// What one run of the merge shares between its parts: the platform, the
+// reporter of each file and the two counters.
 #pragma once
 
 #include <cstdint>
 
-#include "common/console.h"
+#include "history/merge_reporter.h"
 #include "platform/platform.h"
 
 namespace addkvqs {
@@ -16,16 +16,8 @@ struct RunCounters {
 
 struct RunContext {
   Platform& platform;
-  Console& console;
+  MergeReporter& reporter;
   RunCounters& counters;
 };
-
-// A "Skipping: " or "Adding:   " line: the prefix, then the bare file name.
-inline constexpr std::u16string_view kSkippingPrefix = u"Skipping: ";
-inline constexpr std::u16string_view kAddingPrefix = u"Adding:   ";
-inline void WriteFileLine(RunContext& run, std::u16string_view prefix,
-                          std::u16string_view file_name) {
-  run.console.Output().Put(prefix).Put(file_name).EndLine();
-}
 
 }  // namespace addkvqs

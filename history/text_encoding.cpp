@@ -1,7 +1,9 @@
 #include "history/text_encoding.h"
 
+#include "common/code_pages.h"
 #include "common/error_messages.h"
 #include "common/utf.h"
+#include "platform/platform.h"
 
 namespace addkvqs {
 namespace {

@@ -2,14 +2,16 @@
 // the conversions between their bytes and UTF-16 text.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
-
 namespace addkvqs {
+
+// The codec reaches the ANSI code page through the platform.
+class Platform;
 
 enum class TextEncoding { kAnsi, kUtf8, kUtf16LE, kUtf16BE };
 
@@ -27,7 +29,6 @@ class TextCodec {
   // the system cannot convert with it.
   explicit TextCodec(Platform& platform);
 
-  std::uint32_t AnsiCodePage() const { return ansi_code_page_; }
   // The mark a save writes; ANSI has one only where its code page does.
   std::string_view ByteOrderMark(TextEncoding encoding) const;
   // The text of the bytes after the mark, or nothing when they cannot be

@@ -15,23 +15,11 @@
 #include <string_view>
 #include <vector>
 
+#include "common/code_pages.h"
 #include "common/errors.h"
+#include "common/path_style.h"
 
 namespace addkvqs {
-
-// How a platform writes paths. The string rules of the tool are the same
-// everywhere; only the separators they look for differ.
-struct PathStyle {
-  // The separator that joining inserts.
-  char16_t separator;
-  // Windows form: `\`, `/` and `:` end a first part, a second part that
-  // starts at a root, a drive or an extended-length prefix stands alone, and
-  // `\` and `:` bound the file-name part. Otherwise only `/` means anything.
-  bool windows_form;
-};
-
-inline constexpr PathStyle kWindowsPathStyle{u'\\', true};
-inline constexpr PathStyle kPosixPathStyle{u'/', false};
 
 // The arguments as the platform hands them over: the raw command line where
 // the system keeps one, else the list already split.
@@ -90,11 +78,6 @@ enum class StreamKind {
   kOther,            // a file or a pipe: written when the buffer is full
   kMissing,          // no handle, or one whose kind cannot be told
 };
-
-// The code page numbers the tool names.
-inline constexpr std::uint32_t kCodePageUtf8 = 65001;
-inline constexpr std::uint32_t kCodePageUtf16LE = 1200;
-inline constexpr std::uint32_t kCodePageUtf16BE = 1201;
 
 class Platform {
  public:

@@ -1,14 +1,13 @@
 # What both mingw-w64 toolchain files share; they set CMAKE_SYSTEM_PROCESSOR
 # and _triple first.
 
-# Debian ships two builds of each mingw-w64 compiler. "posix" (the default
-# here) has the full C++ thread support that GoogleTest needs, from
-# libwinpthread, which -static links in (about 160 KB). "win32" needs no
-# winpthread at all but has no std::thread, std::mutex or
+# Debian ships two builds of each mingw-w64 compiler; this takes "posix",
+# which has the full C++ thread support that GoogleTest needs, from
+# libwinpthread, which -static links in (about 160 KB). The "win32" build
+# needs no winpthread but has no std::thread, std::mutex or
 # std::condition_variable in GCC 12, so GoogleTest does not build with it.
-set(ADDKVQS_MINGW_THREADS posix CACHE STRING "mingw-w64 thread model: posix or win32")
-set(CMAKE_C_COMPILER   ${_triple}-gcc-${ADDKVQS_MINGW_THREADS})
-set(CMAKE_CXX_COMPILER ${_triple}-g++-${ADDKVQS_MINGW_THREADS})
+set(CMAKE_C_COMPILER   ${_triple}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${_triple}-g++-posix)
 set(CMAKE_RC_COMPILER  ${_triple}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${_triple})
@@ -36,6 +35,6 @@ if(NOT DEFINED ADDKVQS_WINEPREFIX)
   endif()
 endif()
 set(ADDKVQS_WINEPREFIX "${ADDKVQS_WINEPREFIX}" CACHE PATH "Wine prefix for running cross-built executables")
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ADDKVQS_MINGW_THREADS ADDKVQS_WINEPREFIX)
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ADDKVQS_WINEPREFIX)
 get_filename_component(_wine_sh "${CMAKE_CURRENT_LIST_DIR}/../../scripts/lib/wine.sh" ABSOLUTE)
 set(CMAKE_CROSSCOMPILING_EMULATOR /bin/bash "${_wine_sh}" test "${ADDKVQS_WINEPREFIX}")

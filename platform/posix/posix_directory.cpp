@@ -47,9 +47,9 @@ bool MeansAbsent(int error) {
 bool PosixPlatform::DirectoryExists(std::u16string_view path) {
   const std::string native = ToNative(path);
   struct stat status;
-  if (lstat(native.c_str(), &status) != 0) return !MeansAbsent(errno);
+  if (Calls().lstat(native.c_str(), &status) != 0) return !MeansAbsent(errno);
   if (!S_ISLNK(status.st_mode)) return S_ISDIR(status.st_mode);
-  if (stat(native.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return false;
+  if (Calls().stat(native.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return false;
   const int descriptor = Calls().open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (descriptor < 0) return false;
   Calls().close(descriptor);

@@ -28,7 +28,7 @@ class PosixFile : public File {
   std::uint64_t SizeFromPosition() override {
     struct stat status;
     if (Calls().fstat(fd_, &status) != 0) ThrowLastErrno();
-    const off_t position = lseek(fd_, 0, SEEK_CUR);
+    const off_t position = Calls().lseek(fd_, 0, SEEK_CUR);
     if (position < 0) ThrowLastErrno();
     return status.st_size > position ? static_cast<std::uint64_t>(status.st_size - position) : 0;
   }
@@ -143,8 +143,8 @@ std::unique_ptr<File> PosixPlatform::CreateAlways(std::u16string_view path) {
   if (!S_ISREG(status.st_mode)) CloseAndThrow(descriptor, EOPNOTSUPP);
   if (status.st_nlink > 1) CloseAndThrow(descriptor, EMLINK);
   if (Calls().ftruncate(descriptor, 0) != 0) CloseAndThrow(descriptor, errno);
-  const int flags = fcntl(descriptor, F_GETFL);
-  if (flags >= 0) fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
+  const int flags = Calls().fcntl(descriptor, F_GETFL, 0);
+  if (flags >= 0) Calls().fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
   return std::make_unique<PosixFile>(descriptor, true);
 }
 
@@ -156,7 +156,7 @@ void PosixPlatform::ReplaceWithBackup(std::u16string_view replaced, std::u16stri
   const std::string saved = ToNative(backup);
 
   struct stat previous;
-  if (stat(target.c_str(), &previous) != 0) ThrowLastErrno();
+  if (Calls().stat(target.c_str(), &previous) != 0) ThrowLastErrno();
   // The new file takes over what it can of the old one; what it cannot is
   // no failure.
   (void)chmod(source.c_str(), previous.st_mode & 07777);

@@ -31,7 +31,7 @@ namespace {
 // file the run opens can receive console bytes; answers whether it was
 // missing.
 bool ReserveIfClosed(int descriptor) {
-  if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) return false;
+  if (Calls().fcntl(descriptor, F_GETFD, 0) != -1 || errno != EBADF) return false;
   const int placeholder = open("/dev/null", O_RDONLY | O_CLOEXEC);
   if (placeholder >= 0 && placeholder != descriptor) {
     dup2(placeholder, descriptor);
@@ -42,8 +42,8 @@ bool ReserveIfClosed(int descriptor) {
 
 bool SameDirectory(const char* a, const char* b) {
   struct stat first, second;
-  return stat(a, &first) == 0 && stat(b, &second) == 0 && first.st_dev == second.st_dev &&
-         first.st_ino == second.st_ino;
+  return Calls().stat(a, &first) == 0 && Calls().stat(b, &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 // $PWD where it names the directory we are in (it keeps the names the user

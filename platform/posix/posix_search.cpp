@@ -10,13 +10,14 @@
 #include "platform/posix/full_path.h"
 #include "platform/posix/native_names.h"
 #include "platform/posix/posix_platform.h"
+#include "platform/posix/system_calls.h"
 
 namespace addkvqs::posix {
 namespace {
 
 bool IsRegularFile(const std::string& path) {
   struct stat status;
-  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+  return Calls().stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
@@ -42,10 +43,10 @@ std::string Joined(const std::string& directory, std::string_view name) {
 std::string FindIn(const std::string& directory, const std::string& name) {
   const std::string exact = Joined(directory, name);
   if (IsRegularFile(exact)) return exact;
-  DIR* listing = opendir(directory.c_str());
+  DIR* listing = Calls().opendir(directory.c_str());
   if (listing == nullptr) return {};
   std::string best;
-  while (const dirent* entry = readdir(listing)) {
+  while (const dirent* entry = Calls().readdir(listing)) {
     const std::string_view found = entry->d_name;
     if (!EqualIgnoringAsciiCase(found, name)) continue;
     if (!best.empty() && found >= best) continue;

@@ -15,6 +15,12 @@ const SystemCalls kRealCalls{
     ::close,
     [](int descriptor, struct stat* status) { return ::fstat(descriptor, status); },
     ::ftruncate,
+    ::lseek,
+    [](int descriptor, int command, int argument) {
+      return ::fcntl(descriptor, command, argument);
+    },
+    [](const char* path, struct stat* status) { return ::stat(path, status); },
+    [](const char* path, struct stat* status) { return ::lstat(path, status); },
     ::link,
     ::rename,
     ::unlink,

@@ -1,7 +1,12 @@
 // The system calls of the POSIX layer whose failure changes what a run does.
 // They are reached through this table so that tests can make a chosen call
 // fail, or stop the process right there as a crash would; the tool itself
-// never changes the table.
+// never changes the table. Left out are the calls whose failure the layer
+// takes as an answer on purpose (closedir; chmod and chown of the new file;
+// fstatat, asked only where a listing gives no file type, for which a failure
+// means "not a directory") and the questions about the process and the
+// system (getcwd, readlink of /proc/self/exe, uname, and the open and dup2 of
+// /dev/null onto a closed standard stream).
 #pragma once
 
 #include <dirent.h>
@@ -19,6 +24,11 @@ struct SystemCalls {
   int (*close)(int descriptor);
   int (*fstat)(int descriptor, struct stat* status);
   int (*ftruncate)(int descriptor, off_t length);
+  off_t (*lseek)(int descriptor, off_t offset, int whence);
+  // The commands used take an int argument or none (then it is ignored).
+  int (*fcntl)(int descriptor, int command, int argument);
+  int (*stat)(const char* path, struct stat* status);
+  int (*lstat)(const char* path, struct stat* status);
   int (*link)(const char* existing, const char* added);
   int (*rename)(const char* from, const char* to);
   int (*unlink)(const char* path);

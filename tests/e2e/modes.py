@@ -1,10 +1,12 @@
-"""How a scenario is put to one build of the tool.
+"""How a run is put to one build of the tool.
 
-A mode knows how the tool names paths, how to start it, which bytes its
-console lines come out as, and what the system calls an error. The POSIX
-mode runs the native binary directly. The Wine mode runs a Windows build
-through a launcher; it takes error texts from the Windows system itself,
-through a helper program (see WineMode).
+A mode knows how the tool names paths, how to start a program, which bytes
+the console lines come out as, the order a directory lists in, and what the
+system calls an error. The POSIX mode runs the native binary directly. The
+two Wine modes run a 64-bit or a 32-bit Windows build through a launcher and
+take error texts from the Windows system itself (see WineMode).
+
+`family` is the name the tables' `modes` use: "posix" or "wine".
 """
 
 import errno
@@ -12,7 +14,12 @@ import os
 import shutil
 import subprocess
 
-# The errors scenarios name, by what went wrong. Each mode maps them to its
+HERE = os.path.dirname(os.path.abspath(__file__))
+WINE_SH = os.path.normpath(os.path.join(HERE, "..", "..", "scripts", "lib", "wine.sh"))
+WINE_LOCALES = os.path.normpath(os.path.join(HERE, "..", "..", "scripts", "lib",
+                                             "wine_locales.txt"))
+
+# The errors the tables name, by what went wrong. Each mode maps them to its
 # own codes: on POSIX a missing directory on the way is ENOENT like a missing
 # file, while Windows tells the two apart.
 POSIX_ERRORS = {
@@ -39,6 +46,9 @@ WINDOWS_ERRORS = {
     "broken_pipe": 109,
 }
 
+# The locale of a Windows run whose table names none.
+DEFAULT_WINE_LOCALE = "C.UTF-8"
+
 
 def trim_system_text(text):
     """Trailing characters up to U+0020 and trailing full stops go, repeatedly."""
@@ -56,8 +66,24 @@ def effective_locale(env):
     return ""
 
 
+def _locale_key(name):
+    return name.lower().replace("utf-8", "utf8")
+
+
+def read_locale_code_pages(path=WINE_LOCALES):
+    """The table of locales Wine runs in: locale name -> ANSI code page."""
+    table = {}
+    with open(path, encoding="utf-8") as lines:
+        for line in lines:
+            fields = line.split("#", 1)[0].split()
+            if fields:
+                locale, code_page = fields
+                table[_locale_key(locale)] = int(code_page)
+    return table
+
+
 class PosixMode:
-    name = "posix"
+    name = family = "posix"
     sep = "/"
     # Permission bits mean something here; the replaced file keeps them.
     check_permissions = True
@@ -81,29 +107,32 @@ class PosixMode:
     def tool_path(self, native):
         return native
 
-    def command(self, args):
-        return [self.tool] + list(args)
+    def command(self, program, args):
+        return [program] + list(args)
 
-    def environment(self, scenario_env, native_pwd, path_dirs):
+    def environment(self, run_env, native_pwd, path_dirs):
         # Built from nothing, so that the caller's locale never leaks in.
         env = {"PATH": ":".join(path_dirs) if path_dirs else self.empty_dir, "PWD": native_pwd}
-        for key, value in scenario_env.items():
+        for key, value in run_env.items():
             if value is None:
                 env.pop(key, None)
             else:
                 env[key] = value
         return env
 
-    def console_bytes(self, text, scenario_env):
+    def console_bytes(self, text, run_env, errors="replace"):
         # UTF-8 on every stream; stray bytes of file names come out as they were.
         return text.encode("utf-8", "surrogateescape")
 
     def error_code(self, name):
         return POSIX_ERRORS[name]
 
-    def error_text(self, name):
-        text = os.strerror(self.error_code(name))
+    def system_text(self, code):
+        text = os.strerror(code)
         return "" if text.startswith("Unknown error") else trim_system_text(text)
+
+    def error_text(self, name):
+        return self.system_text(self.error_code(name))
 
     def listing(self, native_dir):
         return os.listdir(native_dir)
@@ -112,60 +141,32 @@ class PosixMode:
         return True
 
 
-# The Windows ANSI code page a locale gives, as Python codec names: the
-# console bytes of a redirected stream are in that code page.
-_LOCALE_CODE_PAGES = [
-    (("zh_tw", "zh_hk", "zh_mo"), "cp950"),
-    (("ja",), "cp932"),
-    (("zh",), "gbk"),
-    (("ko",), "cp949"),
-    (("th",), "cp874"),
-    (("cs", "hu", "pl", "ro", "hr", "sk", "sl", "sq", "bs"), "cp1250"),
-    (("ru", "uk", "be", "bg", "mk", "sr", "kk"), "cp1251"),
-    (("el",), "cp1253"),
-    (("tr", "az"), "cp1254"),
-    (("he",), "cp1255"),
-    (("ar", "fa", "ur"), "cp1256"),
-    (("et", "lv", "lt"), "cp1257"),
-    (("vi",), "cp1258"),
-]
-
-
-def ansi_codec_for_locale(locale):
-    lowered = locale.lower()
-    if lowered.startswith("sr") and lowered.endswith("@latin"):
-        return "cp1250"
-    head = lowered.split(".")[0].split("@")[0]
-    for prefixes, codec in _LOCALE_CODE_PAGES:
-        for prefix in prefixes:
-            if head == prefix or head.startswith(prefix + "_"):
-                return codec
-    return "cp1252"
-
-
 class WineMode:
     """A Windows build run under Wine.
 
     Paths are Windows paths on drive Z:, which Wine maps to the Linux root.
-    The Windows process gets its host search path from WINEPATH and its
+    A Windows process gets its host search path from WINEPATH and its
     locale from WINE_LC_ALL (read by the launcher, scripts/lib/wine.sh).
 
-    System error texts come from the system: `errtext_helper` is a Windows
-    program that, given an error code as its argument, prints the
-    untrimmed FormatMessageW text for it as UTF-8 on standard output.
-    Without it, every scenario that names an error text fails and says so.
+    System error texts come from the system: `errtext` is a Windows program
+    that, given an error code as its argument, prints the FormatMessageW
+    text for it as UTF-8 on standard output. Without it, every run that
+    names an error text fails and says so.
     """
 
-    name = "wine"
+    family = "wine"
     sep = "\\"
     check_permissions = False
 
-    def __init__(self, binary, launcher, errtext_helper=None):
+    def __init__(self, binary, bits, launcher, errtext=None):
+        self.name = f"wine{bits}"
+        self.bits = bits
         self.binary = os.path.abspath(binary)
         self.launcher = list(launcher)
-        self.errtext_helper = errtext_helper
+        self.errtext = errtext
         self.tool = None
         self._texts = {}
+        self._code_pages = read_locale_code_pages()
 
     def prepare(self, private_dir):
         bin_dir = os.path.join(private_dir, "bin")
@@ -176,37 +177,49 @@ class WineMode:
     def tool_path(self, native):
         return "Z:" + native.replace("/", "\\")
 
-    def command(self, args):
-        return self.launcher + [self.tool] + list(args)
+    def command(self, program, args):
+        return self.launcher + [program] + list(args)
 
-    def environment(self, scenario_env, native_pwd, path_dirs):
+    def environment(self, run_env, native_pwd, path_dirs):
         env = {k: v for k, v in os.environ.items()
                if k.startswith("WINE") or k in ("HOME", "USER", "LOGNAME", "TMPDIR",
                                                   "XDG_RUNTIME_DIR")}
         env["PATH"] = "/usr/bin:/bin"
         env["WINEPATH"] = ";".join(self.tool_path(d) for d in path_dirs)
-        locale = effective_locale(scenario_env)
-        env["WINE_LC_ALL"] = locale if locale else "C.UTF-8"
+        env["WINE_LC_ALL"] = effective_locale(run_env) or DEFAULT_WINE_LOCALE
         return env
 
-    def console_bytes(self, text, scenario_env):
-        # A pipe gets the ANSI code page; what it cannot hold becomes "?".
-        locale = effective_locale(scenario_env) or "C.UTF-8"
-        return text.encode(ansi_codec_for_locale(locale), "replace")
+    def ansi_codec(self, run_env):
+        """The ANSI code page of the run's locale, as a Python codec name."""
+        locale = effective_locale(run_env) or DEFAULT_WINE_LOCALE
+        code_page = self._code_pages.get(_locale_key(locale))
+        if code_page is None:
+            raise LookupError(f"locale {locale} is not in {WINE_LOCALES}")
+        return f"cp{code_page}"
+
+    def console_bytes(self, text, run_env, errors="replace"):
+        # A pipe gets the ANSI code page; by default what it cannot hold
+        # becomes "?".
+        return text.encode(self.ansi_codec(run_env), errors)
 
     def error_code(self, name):
         return WINDOWS_ERRORS[name]
 
-    def error_text(self, name):
-        code = self.error_code(name)
+    def system_text(self, code):
         if code not in self._texts:
-            if not self.errtext_helper:
-                raise RuntimeError("no --errtext-helper given: cannot ask Windows for the "
+            if not self.errtext:
+                raise RuntimeError("no --windows-tools given: cannot ask Windows for the "
                                    f"text of error {code}")
-            done = subprocess.run(self.launcher + [self.errtext_helper, str(code)],
-                                  stdin=subprocess.DEVNULL, capture_output=True, check=True)
+            done = subprocess.run(self.command(self.errtext, [str(code)]), cwd="/",
+                                  env=self.environment({}, "/", []), stdin=subprocess.DEVNULL,
+                                  capture_output=True, check=False)
+            if done.returncode != 0:
+                raise RuntimeError(f"errtext {code} failed: {done.stderr!r}")
             self._texts[code] = trim_system_text(done.stdout.decode("utf-8"))
         return self._texts[code]
+
+    def error_text(self, name):
+        return self.system_text(self.error_code(name))
 
     def listing(self, native_dir):
         # Wine hands out a directory's entries sorted as the system compares
@@ -220,3 +233,23 @@ class WineMode:
 def _windows_name_order(name):
     upper = "".join(c.upper() if len(c.upper()) == 1 else c for c in name)
     return (upper.encode("utf-16-be", "surrogatepass"), name.encode("utf-16-be", "surrogatepass"))
+
+
+def wine_launcher(prefix):
+    """The default way to start a Windows program: scripts/lib/wine.sh, which
+    makes and starts the prefix on first use."""
+    return ["/bin/bash", WINE_SH, "run", prefix]
+
+
+def pe_machine_bits(path):
+    """32 or 64 for a Windows executable for x86 or x64; None for any other
+    file."""
+    with open(path, "rb") as handle:
+        head = handle.read(4096)
+    if head[:2] != b"MZ" or len(head) < 64:
+        return None
+    pe = int.from_bytes(head[60:64], "little")
+    if head[pe:pe + 4] != b"PE\0\0":
+        return None
+    machine = int.from_bytes(head[pe + 4:pe + 6], "little")
+    return {0x8664: 64, 0x014C: 32}.get(machine)

@@ -20,10 +20,25 @@ Each scenario is a dict:
              must make; every other entry must stay exactly as it was
 """
 
+import json
+import os
+
 from scenario_dsl import (ABSENT, DIR, FIFO, Before, HardLink, Listed, Symlink, ansi,
                           utf16be, utf16le, utf8)
 
 POSIX_ONLY = ("posix",)
+
+
+def _read_entry_spellings():
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "data",
+                        "entry_spellings.json")
+    with open(path, encoding="utf-8") as table:
+        return json.load(table)["spellings"]
+
+
+def _about_a_kvq(entry):
+    """A spelling's line for the file a.kvq."""
+    return entry.replace("{name}", "a.kvq").replace("{NAME}", "A.KVQ")
 
 
 def summary(found, added):
@@ -130,22 +145,13 @@ SCENARIOS += [
 
 # ---------------------------------------------------------------- entry matching
 
-# History lines that name {dir}/a.kvq although they are written differently.
-MATCHING_ENTRIES = [
-    ("letter case", "zf=@{DIR}{sep}A.KVQ"),
-    ("small letters for a name in capitals", "zf=@{dir}{sep}a.kvq", "A.KVQ"),
-    ("relative name", "zf=@a.kvq"),
-    ("relative ./ form", "zf=@.{sep}a.kvq"),
-    ("through the parent", "zf=@..{sep}{base}{sep}a.kvq"),
-    ("dot component", "zf=@{dir}{sep}.{sep}a.kvq"),
-    ("dot-dot component", "zf=@{dir}{sep}sub{sep}..{sep}a.kvq"),
-    ("doubled separator", "zf=@{dir}{sep}{sep}a.kvq"),
-    ("forward slash", "zf=@{dir}/a.kvq"),
-    ("trailing blanks", "zf=@{dir}{sep}a.kvq  "),
-    ("trailing period", "zf=@{dir}{sep}a.kvq."),
-    ("trailing periods and blanks", "zf=@{dir}{sep}a.kvq. . "),
-    ("any third character", "zfX@{dir}{sep}a.kvq"),
-]
+# History lines that name {dir}/a.kvq although they are written differently:
+# the rows of the entry spellings shared with the unit tests that are marked
+# for a whole run, as (label, line) or (label, line, file).
+SPELLINGS = [row for row in _read_entry_spellings() if row.get("scenario")]
+MATCHING_ENTRIES = [(row["what"], _about_a_kvq(row["entry"]),
+                     *([row["file"]] if "file" in row else []))
+                    for row in SPELLINGS if row["listed"]]
 for label, line, *file in MATCHING_ENTRIES:
     name = file[0] if file else "a.kvq"
     SCENARIOS.append(dict(
@@ -155,15 +161,8 @@ for label, line, *file in MATCHING_ENTRIES:
         stdout=[f"Skipping: {name}\r\n", summary(1, 0)]))
 
 # Lines that do not name {dir}/a.kvq: the file is appended, the line kept.
-NON_MATCHING_ENTRIES = [
-    ("capital ZF is no entry", "ZF=@{dir}{sep}a.kvq"),
-    ("a leading blank is no entry", " zf=@{dir}{sep}a.kvq"),
-    ("no @ in fourth place is no entry", "zf={dir}{sep}a.kvq"),
-    ("zf=@ alone is no entry", "zf=@"),
-    ("quotes are not removed", 'zf=@"{dir}{sep}a.kvq"'),
-    ("another directory's file of that name", "zf=@{dir}{sep}other{sep}a.kvq"),
-    ("a relative name below another directory", "zf=@sub{sep}a.kvq"),
-]
+NON_MATCHING_ENTRIES = [(row["what"], _about_a_kvq(row["entry"]))
+                        for row in SPELLINGS if not row["listed"] and "file" not in row]
 for label, line in NON_MATCHING_ENTRIES:
     SCENARIOS.append(dict(
         name=f"entry does not match: {label}",

@@ -8,8 +8,8 @@
 #include <exception>
 #include <memory>
 
+#include "app/console.h"
 #include "app/entry.h"
-#include "common/console.h"
 #include "platform/system_platform.h"
 #include "tests/fault/scratch.h"
 

@@ -19,11 +19,16 @@ using posix::RealCalls;
 
 Plan plan_in_force;
 
-const std::string_view kKindNames[kCallKindCount] = {
-    "open-history", "create-temporary", "open-other", "read",
-    "write-file",   "write-console",    "fsync",      "close",
-    "fstat",        "ftruncate",        "link",       "rename",
-    "unlink",       "opendir",          "readdir"};
+const std::string_view kKindNames[kCallKindCount] = {"open-history", "create-temporary",
+                                                     "open-other",   "read",
+                                                     "write-file",   "write-console",
+                                                     "fsync",        "close",
+                                                     "fstat",        "ftruncate",
+                                                     "lseek",        "fcntl",
+                                                     "stat",         "lstat",
+                                                     "link",         "rename",
+                                                     "unlink",       "opendir",
+                                                     "readdir"};
 
 // Counts the call and answers whether the plan acts on it.
 bool Acts(CallKind kind) {
@@ -105,6 +110,20 @@ const posix::SystemCalls kCountingCalls{
     [](int descriptor, off_t length) {
       return Intercept<int>(CallKind::kFtruncate, -1,
                             [&] { return RealCalls().ftruncate(descriptor, length); });
+    },
+    [](int descriptor, off_t offset, int whence) {
+      return Intercept<off_t>(CallKind::kLseek, -1,
+                              [&] { return RealCalls().lseek(descriptor, offset, whence); });
+    },
+    [](int descriptor, int command, int argument) {
+      return Intercept<int>(CallKind::kFcntl, -1,
+                            [&] { return RealCalls().fcntl(descriptor, command, argument); });
+    },
+    [](const char* path, struct stat* status) {
+      return Intercept<int>(CallKind::kStat, -1, [&] { return RealCalls().stat(path, status); });
+    },
+    [](const char* path, struct stat* status) {
+      return Intercept<int>(CallKind::kLstat, -1, [&] { return RealCalls().lstat(path, status); });
     },
     [](const char* existing, const char* added) {
       return Intercept<int>(CallKind::kLink, -1, [&] {

@@ -24,18 +24,23 @@ enum class CallKind {
   kClose,
   kFstat,
   kFtruncate,
+  kLseek,
+  kFcntl,
+  kStat,
+  kLstat,
   kLink,
   kRename,
   kUnlink,
   kOpendir,
   kReaddir,
 };
-inline constexpr int kCallKindCount = 15;
+inline constexpr int kCallKindCount = 19;
 
 inline constexpr std::array<CallKind, kCallKindCount> kAllCallKinds = {
     CallKind::kOpenHistory, CallKind::kCreateTemporary, CallKind::kOpenOther, CallKind::kRead,
     CallKind::kWriteFile,   CallKind::kWriteConsole,    CallKind::kFsync,     CallKind::kClose,
-    CallKind::kFstat,       CallKind::kFtruncate,       CallKind::kLink,      CallKind::kRename,
+    CallKind::kFstat,       CallKind::kFtruncate,       CallKind::kLseek,     CallKind::kFcntl,
+    CallKind::kStat,        CallKind::kLstat,           CallKind::kLink,      CallKind::kRename,
     CallKind::kUnlink,      CallKind::kOpendir,         CallKind::kReaddir};
 
 std::string_view KindName(CallKind kind);

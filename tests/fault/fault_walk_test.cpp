@@ -68,6 +68,14 @@ std::vector<FaultChoice> FaultsFor(CallKind kind) {
       return fail({EIO, EOVERFLOW});
     case CallKind::kFtruncate:
       return fail({EIO, EPERM});
+    case CallKind::kLseek:
+      return fail({EOVERFLOW, EINVAL});
+    case CallKind::kFcntl:
+      // EBADF is also what a standard stream that is not open gives.
+      return fail({EBADF, EINVAL});
+    case CallKind::kStat:
+    case CallKind::kLstat:
+      return fail({EACCES, ENOENT, EIO});
     case CallKind::kLink:
       // EPERM and EXDEV take the way for file systems without hard links.
       return fail({EPERM, EXDEV, EACCES, EIO});

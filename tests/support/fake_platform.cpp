@@ -71,6 +71,44 @@ std::string EncodeFakeAnsi(std::u16string_view text) {
   return bytes;
 }
 
+std::u16string DecodeLatin1(std::string_view bytes) {
+  std::u16string text(bytes.size(), u'\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) text[i] = static_cast<unsigned char>(bytes[i]);
+  return text;
+}
+
+std::string EncodeLatin1(std::u16string_view text) {
+  std::string bytes(text.size(), '\0');
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    bytes[i] = text[i] <= 0xFF ? static_cast<char>(text[i]) : '?';
+  }
+  return bytes;
+}
+
+// The stand-in lower-case table: ASCII, Latin-1 and the Greek capitals,
+// each to its small letter; Greek makes the tests see a script whose
+// capitals are not a fixed distance from their small letters.
+char16_t Lowered(char16_t c) {
+  if (c >= u'A' && c <= u'Z') return c + 0x20;
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;
+  if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return c + 0x20;
+  switch (c) {
+    case 0x386:
+      return 0x3AC;
+    case 0x388:
+    case 0x389:
+    case 0x38A:
+      return c + 37;
+    case 0x38C:
+      return 0x3CC;
+    case 0x38E:
+    case 0x38F:
+      return c + 63;
+    default:
+      return c;
+  }
+}
+
 class FakeListing : public DirectoryListing {
  public:
   FakeListing(std::vector<DirectoryEntry> entries, int& open)
@@ -240,9 +278,7 @@ std::unique_ptr<DirectoryListing> FakePlatform::FindFiles(std::u16string_view pa
 }
 
 void FakePlatform::LowerCase(std::u16string& text) {
-  for (char16_t& c : text) {
-    if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) c += 0x20;
-  }
+  for (char16_t& c : text) c = Lowered(c);
 }
 
 std::unique_ptr<File> FakePlatform::OpenExisting(std::u16string_view path) {
@@ -282,7 +318,8 @@ void FakePlatform::ReplaceWithBackup(std::u16string_view replaced, std::u16strin
 
 bool FakePlatform::IsCodePageUsable(std::uint32_t code_page) {
   return code_page == kCodePageUtf8 || code_page == kCodePageUtf16LE ||
-         code_page == kCodePageUtf16BE || code_page == kFakeAnsiCodePage;
+         code_page == kCodePageUtf16BE || code_page == kFakeAnsiCodePage ||
+         code_page == kLatin1CodePage;
 }
 
 std::optional<std::u16string> FakePlatform::DecodeText(std::uint32_t code_page,
@@ -292,12 +329,14 @@ std::optional<std::u16string> FakePlatform::DecodeText(std::uint32_t code_page,
     return DecodeUtf8Lenient(bytes, InvalidUtf8::kReplace);
   }
   if (code_page == kFakeAnsiCodePage) return DecodeFakeAnsi(bytes);
+  if (code_page == kLatin1CodePage) return DecodeLatin1(bytes);
   return std::nullopt;
 }
 
 std::string FakePlatform::EncodeText(std::uint32_t code_page, std::u16string_view text) {
-  if (code_page == kCodePageUtf8) return EncodeUtf8(text, LoneSurrogate::kReplace);
+  if (code_page == kCodePageUtf8) return EncodeUtf8(text, utf8_lone_surrogates);
   if (code_page == kFakeAnsiCodePage) return EncodeFakeAnsi(text);
+  if (code_page == kLatin1CodePage) return EncodeLatin1(text);
   return {};
 }
 

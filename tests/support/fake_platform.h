@@ -1,7 +1,8 @@
-// An in-memory platform for the tests: files, directories, listings, code
-// pages and the two standard streams live in plain containers that a test
-// fills beforehand and reads afterwards. Nothing here touches the real
-// system, so the tests built on it run the same on every build.
+// The in-memory platform of the tests, fuzz targets and benchmarks: files,
+// directories, listings, code pages and the two standard streams live in
+// plain containers that a user fills beforehand and reads afterwards, in
+// either path style. Nothing here touches the real system, so everything
+// built on it runs the same on every build, the Windows one included.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/utf.h"
 #include "platform/platform.h"
 
 namespace addkvqs::testing {
@@ -24,6 +26,11 @@ namespace addkvqs::testing {
 // is a small stand-in: Latin-1, with the euro sign at 0x80 and no mapping at
 // 0x81 (which decodes to U+FFFD); characters outside it encode as "?".
 inline constexpr std::uint32_t kFakeAnsiCodePage = 1252;
+
+// A second ANSI code page that holds every byte: each byte is the code unit
+// of its value, and a code unit above FF encodes as "?". Where the save must
+// be lossless for every such code unit, this is the one to report.
+inline constexpr std::uint32_t kLatin1CodePage = 28591;
 
 // Accepts every byte handed to one write.
 inline constexpr std::size_t kWriteAll = static_cast<std::size_t>(-1);
@@ -92,6 +99,9 @@ class FakePlatform : public Platform {
   // before a retry, as a layer that tries again would call it.
   std::function<void(const std::function<void()>& before_retry)> before_replace;
   std::uint32_t ansi_code_page = kFakeAnsiCodePage;
+  // What UTF-8 encoding makes of a lone surrogate; the POSIX platform
+  // unescapes the ones that carry a byte.
+  LoneSurrogate utf8_lone_surrogates = LoneSurrogate::kReplace;
   StreamKind stream_kinds[2] = {StreamKind::kCharacterDevice, StreamKind::kCharacterDevice};
   std::uint32_t console_code_page = kCodePageUtf8;
   std::uint32_t redirected_code_page = kFakeAnsiCodePage;

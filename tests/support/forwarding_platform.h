@@ -1,16 +1,31 @@
-// A platform that hands every call to another one; tests and benchmarks
-// derive from it to change a few calls of the system's platform.
+// A platform that hands every call to another one, except that it can take
+// the two standard streams for itself; tests and benchmarks run the tool's
+// code on the system's platform through it, and derive from it to change a
+// few more calls.
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/platform.h"
 
 namespace addkvqs::testing {
 
+// What becomes of standard output and standard error.
+enum class StreamUse {
+  kForwarded,  // the inner platform's streams
+  kKept,       // files whose bytes are kept, for a test to compare
+  kSwallowed,  // files that take everything and keep nothing, so that a
+               // benchmark measures the code and not the terminal
+};
+
 class ForwardingPlatform : public Platform {
  public:
-  explicit ForwardingPlatform(Platform& inner) : inner_(inner) {}
+  explicit ForwardingPlatform(Platform& inner, StreamUse streams = StreamUse::kForwarded)
+      : inner_(inner), streams_(streams) {}
+
+  // The bytes written to a stream while it was kept.
+  const std::string& Kept(StdStream stream) const { return kept_[Index(stream)]; }
 
   const PathStyle& Style() const override { return inner_.Style(); }
   CommandLineArguments Arguments() override { return inner_.Arguments(); }
@@ -46,11 +61,16 @@ class ForwardingPlatform : public Platform {
   std::string EncodeText(std::uint32_t code_page, std::u16string_view text) override {
     return inner_.EncodeText(code_page, text);
   }
-  StreamKind QueryStream(StdStream stream) override { return inner_.QueryStream(stream); }
+  // A kept or swallowed stream is a file: the console buffers it as it
+  // does when redirected.
+  StreamKind QueryStream(StdStream stream) override {
+    return streams_ == StreamUse::kForwarded ? inner_.QueryStream(stream) : StreamKind::kOther;
+  }
   std::uint32_t ConsoleOutputCodePage() override { return inner_.ConsoleOutputCodePage(); }
   std::uint32_t RedirectedOutputCodePage() override { return inner_.RedirectedOutputCodePage(); }
   void WriteStream(StdStream stream, std::string_view bytes) override {
-    inner_.WriteStream(stream, bytes);
+    if (streams_ == StreamUse::kForwarded) inner_.WriteStream(stream, bytes);
+    if (streams_ == StreamUse::kKept) kept_[Index(stream)] += bytes;
   }
   bool IsAccessDenied(ErrorCode code) const override { return inner_.IsAccessDenied(code); }
   bool IsWow64() override { return inner_.IsWow64(); }
@@ -61,6 +81,12 @@ class ForwardingPlatform : public Platform {
 
  protected:
   Platform& inner_;
+
+ private:
+  static int Index(StdStream stream) { return stream == StdStream::kOutput ? 0 : 1; }
+
+  StreamUse streams_;
+  std::string kept_[2];
 };
 
 }  // namespace addkvqs::testing

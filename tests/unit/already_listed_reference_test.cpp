@@ -5,8 +5,8 @@
 // walks all history lines and expands and compares each entry anew. These
 // tests keep that plain procedure as a reference and run both over generated
 // directories and histories, on the system's own platform with real
-// directories and on a Windows-style platform in memory, comparing the files
-// kept, the exact "Skipping: " bytes, the count and any error.
+// directories and on the in-memory platform in Windows style, comparing the
+// files kept, the exact "Skipping: " bytes, the count and any error.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,7 +23,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/console.h"
+#include "app/console.h"
+#include "app/run_report.h"
 #include "common/text.h"
 #include "common/utf.h"
 #include "history/already_listed.h"
@@ -36,6 +37,8 @@
 #include "history/text_encoding.h"
 #include "platform/platform.h"
 #include "platform/system_platform.h"
+#include "tests/support/entry_spellings.h"
+#include "tests/support/fake_platform.h"
 #include "tests/support/forwarding_platform.h"
 #include "tests/support/raised.h"
 
@@ -67,7 +70,7 @@ class PerCallFilter {
       run_.platform.LowerCase(expanded);
       if (lowered_candidate == expanded) {
         ++run_.counters.SkippedCount;
-        run_.console.Output().Put(u"Skipping: ").Put(entry.name).EndLine();
+        run_.reporter.FileSkipped(entry.name);
         return true;
       }
     }
@@ -77,187 +80,6 @@ class PerCallFilter {
  private:
   RunContext& run_;
   const History& history_;
-};
-
-// ---------------------------------------------------------------------------
-// Hands every call to another platform, except that standard output and
-// standard error are files whose bytes are kept.
-class CapturingPlatform : public testing::ForwardingPlatform {
- public:
-  using ForwardingPlatform::ForwardingPlatform;
-
-  std::string Output() const { return captured_[0]; }
-
-  StreamKind QueryStream(StdStream) override { return StreamKind::kOther; }
-  void WriteStream(StdStream stream, std::string_view bytes) override {
-    captured_[stream == StdStream::kOutput ? 0 : 1] += bytes;
-  }
-
- private:
-  std::string captured_[2];
-};
-
-// ---------------------------------------------------------------------------
-// A Windows-style platform in memory: drive letters, `\` and `/`, the
-// full-path rules of the system for the forms the tests write, and a small
-// lower-case table. Enough for the filter and the scan; files are not needed.
-class WindowsStylePlatform : public Platform {
- public:
-  WindowsStylePlatform(std::u16string directory, std::vector<DirectoryEntry> entries)
-      : current_(u"C:\\Users\\someone"),
-        directory_(std::move(directory)),
-        entries_(std::move(entries)) {}
-
-  const PathStyle& Style() const override { return kWindowsPathStyle; }
-  CommandLineArguments Arguments() override { return {}; }
-  std::u16string CurrentDirectory() override { return current_; }
-  bool ChangeDirectory(std::u16string_view path) override {
-    if (!DirectoryExists(path)) return false;
-    current_ = WithoutTrailingSeparator(ExpandFullPath(path).path);
-    return true;
-  }
-
-  FullPathResult ExpandFullPath(std::u16string_view path) override {
-    std::u16string p(path);
-    std::replace(p.begin(), p.end(), u'/', u'\\');
-    // This platform refuses wildcards, so that a failed expansion is tried.
-    if (p.empty() || p.find_first_of(u"*?") != std::u16string::npos) return {false, {}, 123};
-    std::u16string root = current_.substr(0, 3);
-    std::u16string rest;
-    if (p.size() >= 2 && p[1] == u':' && IsDriveLetter(p[0])) {
-      const bool same_drive = AsciiUpper(p[0]) == AsciiUpper(current_[0]);
-      root = p.substr(0, 2) + u"\\";
-      if (p.size() >= 3 && p[2] == u'\\') {
-        rest = p.substr(3);
-      } else {
-        rest = (same_drive ? current_.substr(3) + u"\\" : u"") + p.substr(2);
-      }
-    } else if (p[0] == u'\\') {
-      rest = p;
-    } else {
-      rest = current_.substr(3) + u"\\" + p;
-    }
-    return {true, root + Normalized(rest), 0};
-  }
-  bool DirectoryExists(std::u16string_view path) override {
-    const FullPathResult full = ExpandFullPath(path);
-    std::u16string found = WithoutTrailingSeparator(full.path);
-    std::u16string wanted = directory_;
-    LowerCase(found);
-    LowerCase(wanted);
-    return full.ok && found == wanted;
-  }
-  std::unique_ptr<DirectoryListing> FindFiles(std::u16string_view pattern) override {
-    if (pattern.empty() || pattern.back() != u'*') return nullptr;
-    pattern.remove_suffix(1);
-    if (!DirectoryExists(pattern)) return nullptr;
-    return std::make_unique<Listing>(entries_);
-  }
-  void LowerCase(std::u16string& text) override {
-    for (char16_t& c : text) c = Lowered(c);
-  }
-
-  std::unique_ptr<File> OpenExisting(std::u16string_view) override { throw MissingFile(); }
-  std::unique_ptr<File> CreateAlways(std::u16string_view) override { throw MissingFile(); }
-  void ReplaceWithBackup(std::u16string_view, std::u16string_view, std::u16string_view,
-                         const std::function<void()>&) override {
-    throw MissingFile();
-  }
-  std::uint32_t AnsiCodePage() override { return 1252; }
-  bool IsCodePageUsable(std::uint32_t) override { return true; }
-  std::optional<std::u16string> DecodeText(std::uint32_t, std::string_view bytes, bool) override {
-    return DecodeUtf8Strict(bytes);
-  }
-  std::string EncodeText(std::uint32_t, std::u16string_view text) override {
-    return EncodeUtf8(text, LoneSurrogate::kReplace);
-  }
-  StreamKind QueryStream(StdStream) override { return StreamKind::kOther; }
-  std::uint32_t ConsoleOutputCodePage() override { return kCodePageUtf8; }
-  std::uint32_t RedirectedOutputCodePage() override { return kCodePageUtf8; }
-  void WriteStream(StdStream, std::string_view) override {}
-  bool IsWow64() override { return true; }
-  std::u16string SearchExecutable(std::u16string_view) override { return {}; }
-  std::u16string ErrorText(ErrorCode) override { return {}; }
-
- private:
-  class Listing : public DirectoryListing {
-   public:
-    explicit Listing(const std::vector<DirectoryEntry>& entries) : entries_(entries) {}
-    bool Next(DirectoryEntry& entry) override {
-      if (next_ == entries_.size()) return false;
-      entry = entries_[next_++];
-      return true;
-    }
-
-   private:
-    const std::vector<DirectoryEntry>& entries_;
-    std::size_t next_ = 0;
-  };
-
-  static EOSError MissingFile() { return EOSError(2, u"The system cannot find the file"); }
-
-  static std::u16string WithoutTrailingSeparator(std::u16string path) {
-    while (path.size() > 3 && path.back() == u'\\') path.pop_back();
-    return path;
-  }
-
-  // Runs of separators become one, "." goes, ".." takes the component before
-  // it but never the root, trailing periods and blanks of the last component
-  // go, and a trailing separator stays.
-  static std::u16string Normalized(std::u16string_view rest) {
-    const bool trailing_separator = !rest.empty() && rest.back() == u'\\';
-    std::vector<std::u16string> components;
-    std::size_t begin = 0;
-    while (begin <= rest.size()) {
-      std::size_t end = rest.find(u'\\', begin);
-      if (end == std::u16string_view::npos) end = rest.size();
-      std::u16string component(rest.substr(begin, end - begin));
-      if (end == rest.size() && component != u"." && component != u"..") {
-        while (!component.empty() && (component.back() == u'.' || component.back() == u' ')) {
-          component.pop_back();
-        }
-      }
-      if (component == u"..") {
-        if (!components.empty()) components.pop_back();
-      } else if (!component.empty() && component != u".") {
-        components.push_back(std::move(component));
-      }
-      begin = end + 1;
-    }
-    std::u16string joined;
-    for (const std::u16string& component : components) {
-      if (!joined.empty()) joined += u'\\';
-      joined += component;
-    }
-    if (trailing_separator && !joined.empty()) joined += u'\\';
-    return joined;
-  }
-
-  // ASCII, Latin-1 and the Greek capitals, each to its small letter.
-  static char16_t Lowered(char16_t c) {
-    if (c >= u'A' && c <= u'Z') return c + 32;
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
-    if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return c + 32;
-    switch (c) {
-      case 0x386:
-        return 0x3AC;
-      case 0x388:
-      case 0x389:
-      case 0x38A:
-        return c + 37;
-      case 0x38C:
-        return 0x3CC;
-      case 0x38E:
-      case 0x38F:
-        return c + 63;
-      default:
-        return c;
-    }
-  }
-
-  std::u16string current_;
-  std::u16string directory_;
-  std::vector<DirectoryEntry> entries_;
 };
 
 // ---------------------------------------------------------------------------
@@ -325,10 +147,11 @@ std::string Difference(const ScanOutcome& indexed, const ScanOutcome& reference)
 // directory current.
 template <typename Filter>
 ScanOutcome RunScan(Platform& system, const History& history, std::u16string_view directory) {
-  CapturingPlatform platform(system);
+  testing::ForwardingPlatform platform(system, testing::StreamUse::kKept);
   Console console(platform);
+  ConsoleMergeReporter reporter(console);
   RunCounters counters;
-  RunContext run{platform, console, counters};
+  RunContext run{platform, reporter, counters};
   ScanOutcome outcome;
   const std::u16string saved = platform.CurrentDirectory();
   platform.ChangeDirectory(directory);
@@ -340,7 +163,7 @@ ScanOutcome RunScan(Platform& system, const History& history, std::u16string_vie
   }
   console.FlushAtExit();
   platform.ChangeDirectory(saved);
-  outcome.output = platform.Output();
+  outcome.output = platform.Kept(StdStream::kOutput);
   outcome.skipped = counters.SkippedCount;
   return outcome;
 }
@@ -364,7 +187,6 @@ ScanOutcome ExpectFiltersAgree(Platform& platform, const History& history,
 struct Where {
   std::u16string base;  // expanded, without a trailing separator
   char16_t separator;
-  std::size_t root_length;  // of "/" or "C:\"
   bool windows_form;
 };
 
@@ -386,157 +208,48 @@ const std::vector<Name>& Names() {
   return names;
 }
 
-std::u16string AsciiUpperText(std::u16string_view text) {
-  std::u16string upper(text);
-  for (char16_t& c : upper) c = AsciiUpper(c);
-  return upper;
-}
-
 std::u16string InFolder(const Where& where, std::u16string_view name) {
   return where.base + where.separator + std::u16string(name);
 }
 
-std::u16string Repeated(std::u16string_view text, int times) {
-  std::u16string repeated;
-  for (int i = 0; i < times; ++i) repeated += text;
-  return repeated;
+// What the placeholders of the shared table of entry spellings stand for in
+// the target directory, for one file.
+testing::SpellingPlaces PlacesFor(const Where& where, std::u16string_view name,
+                                  std::u16string_view upper) {
+  return testing::WithFile(
+      testing::DirectoryPlaces(where.base, PathStyle{where.separator, where.windows_form}), name,
+      upper);
 }
 
-using LinesFor = std::vector<std::u16string> (*)(const Where&, const Name&);
+using LinesFor = std::function<std::vector<std::u16string>(const Where&, const Name&)>;
 
 struct EntryForm {
-  const char* what;
+  std::string what;
   bool listed;        // whether the lines name the file
   bool windows_only;  // needs drive letters or `\` as a separator
   LinesFor lines;
 };
 
+// The spellings of the shared table that fit any file name, and a file
+// named by two entries.
 const std::vector<EntryForm>& Forms() {
-  static const std::vector<EntryForm> forms = {
-      {"absolute", true, false,
-       [](const Where& w, const Name& n) -> std::vector<std::u16string> {
-         return {u"zf=@" + InFolder(w, n.name)};
-       }},
-      {"relative", true, false,
-       [](const Where&, const Name& n) -> std::vector<std::u16string> {
-         return {u"zf=@" + n.name};
-       }},
-      {"dot first", true, false,
-       [](const Where& w, const Name& n) -> std::vector<std::u16string> {
-         return {u"zf=@." + std::u16string(1, w.separator) + n.name};
-       }},
-      {"dot inside", true, false,
-       [](const Where& w, const Name& n) -> std::vector<std::u16string> {
-         return {u"zf=@" + InFolder(w, u".") + w.separator + n.name};
-       }},
-      {"down and up again", true, false,
-       [](const Where& w, const Name& n) -> std::vector<std::u16string> {
-         return {u"zf=@" + InFolder(w, u"sub") + w.separator + u".." + w.separator + n.name};
-       }},
-      {"up past the root", true, false,
-       [](const Where& w, const Name& n) -> std::vector<std::u16string> {
-         const std::u16string up = std::u16string(u"..") + w.separator;
-         return {u"zf=@" + Repeated(up, 40) + w.base.substr(w.root_length) + w.separator + n.name};
-       }},
-      {"doubled separator", true, false,
-       [](const Where& w, const Name& n) -> std::vector<std::u16string> {
-         return {u"zf=@" + w.base + w.separator + w.separator + n.name};
-       }},
-      {"forward slashes", true, false,
-       [](const Where& w, const Name& n) -> std::vector<std::u16string> {
-         std::u16string path = InFolder(w, n.name);
-         std::replace(path.begin(), path.end(), u'\\', u'/');
-         return {u"zf=@" + path};
-       }},
-      {"trailing blanks", true, false,
-       [](const Where& w, const Name& n) -> std::vector<std::u16string> {
-         return {u"zf=@" + InFolder(w, n.name) + u"  "};
-       }},
-      {"trailing periods and blanks", true, false,
-       [](const Where& w, const Name& n) -> std::vector<std::u16string> {
-         return {u"zf=@" + InFolder(w, n.name) + u". .."};
-       }},
-      {"capital letters", true, false,
-       [](const Where& w, const Name& n) -> std::vector<std::u16string> {
-         return {u"zf=@" + AsciiUpperText(w.base) + w.separator + n.upper};
-       }},
-      {"any third character", true, false,
-       [](const Where& w, const Name& n) -> std::vector<std::u16string> {
-         return {u"zfX@" + InFolder(w, n.name)};
-       }},
-      {"named twice", true, false,
-       [](const Where& w, const Name& n) -> std::vector<std::u16string> {
-         return {u"zf=@" + InFolder(w, n.name), u"zf=@" + n.name};
-       }},
-      {"capital ZF", false, false,
-       [](const Where& w, const Name& n) -> std::vector<std::u16string> {
-         return {u"ZF=@" + InFolder(w, n.name)};
-       }},
-      {"leading blank", false, false,
-       [](const Where& w, const Name& n) -> std::vector<std::u16string> {
-         return {u" zf=@" + InFolder(w, n.name)};
-       }},
-      {"no at sign", false, false,
-       [](const Where& w, const Name& n) -> std::vector<std::u16string> {
-         return {u"zf=" + InFolder(w, n.name)};
-       }},
-      {"blank before the path", false, false,
-       [](const Where& w, const Name& n) -> std::vector<std::u16string> {
-         return {u"zf=@ " + InFolder(w, n.name)};
-       }},
-      {"other directory", false, false,
-       [](const Where& w, const Name& n) -> std::vector<std::u16string> {
-         return {u"zf=@" + InFolder(w, u"other") + w.separator + n.name};
-       }},
-      {"parent directory", false, false,
-       [](const Where& w, const Name& n) -> std::vector<std::u16string> {
-         return {u"zf=@" + InFolder(w, u"..") + w.separator + n.name};
-       }},
-      {"trailing separator", false, false,
-       [](const Where& w, const Name& n) -> std::vector<std::u16string> {
-         return {u"zf=@" + InFolder(w, n.name) + w.separator};
-       }},
-      {"longer name", false, false,
-       [](const Where& w, const Name& n) -> std::vector<std::u16string> {
-         return {u"zf=@" + InFolder(w, n.name) + u"x"};
-       }},
-      {"wildcard", false, false,
-       [](const Where& w, const Name& n)
-           -> std::vector<std::u16string> { return {u"zf=@" + InFolder(w, n.name) + u"?"}; }},
-      {"rooted without drive", true, true,
-       [](const Where& w, const Name& n) -> std::vector<std::u16string> {
-         return {u"zf=@\\" + w.base.substr(w.root_length) + u"\\" + n.name};
-       }},
-      {"drive-relative", true, true,
-       [](const Where& w, const Name& n) -> std::vector<std::u16string> {
-         return {u"zf=@" + w.base.substr(0, 2) + n.name};
-       }},
-      {"other drive", false, true,
-       [](const Where& w, const Name& n) -> std::vector<std::u16string> {
-         std::u16string path = InFolder(w, n.name);
-         path[0] = path[0] == u'D' ? u'E' : u'D';
-         return {u"zf=@" + path};
-       }},
-  };
+  static const std::vector<EntryForm> forms = [] {
+    std::vector<EntryForm> forms;
+    for (const testing::EntrySpelling& spelling : testing::EntrySpellings()) {
+      if (spelling.file) continue;
+      forms.push_back({Utf8(spelling.what), spelling.listed, spelling.windows,
+                       [entry = spelling.entry](const Where& w, const Name& n) {
+                         return std::vector<std::u16string>{
+                             testing::Filled(entry, PlacesFor(w, n.name, n.upper))};
+                       }});
+    }
+    forms.push_back(
+        {"named twice", true, false, [](const Where& w, const Name& n) {
+           return std::vector<std::u16string>{u"zf=@" + InFolder(w, n.name), u"zf=@" + n.name};
+         }});
+    return forms;
+  }();
   return forms;
-}
-
-// Names that an entry spells differently from the file, where only the
-// simple per-code-unit lower-casing decides.
-struct Spelling {
-  std::u16string file;
-  std::u16string written;
-  bool listed;
-};
-
-const std::vector<Spelling>& Spellings() {
-  static const std::vector<Spelling> spellings = {
-      {u"straße.kvq", u"STRASSE.KVQ", false},             // lower-casing keeps the length
-      {u"οδος.kvq", u"ΟΔΟΣ.KVQ", false},                  // capital sigma is not final sigma
-      {u"résumé.kvq", u"re\u0301sume\u0301.kvq", false},  // no normalisation
-      {u"ÉTÉ.kvq", u"été.KVQ", true},
-  };
-  return spellings;
 }
 
 // Lines that name no file of the directory.
@@ -570,7 +283,7 @@ Generated GenerateForms(const Where& where, const std::function<bool(std::u16str
   Generated generated;
   std::vector<std::u16string> lines;
   const auto add = [&](const std::u16string& file, const std::vector<std::u16string>& named_by,
-                       bool listed, const char* form) {
+                       bool listed, const std::string& form) {
     if (!keep(file) || !std::all_of(named_by.begin(), named_by.end(), keep)) return;
     generated.files.push_back(file);
     generated.form_of[file] = form;
@@ -586,9 +299,11 @@ Generated GenerateForms(const Where& where, const std::function<bool(std::u16str
       add(numbered.name, form.lines(where, numbered), form.listed, form.what);
     }
   }
-  for (const Spelling& spelling : Spellings()) {
-    add(spelling.file, {u"zf=@" + InFolder(where, spelling.written)}, spelling.listed,
-        "spelled otherwise");
+  // The spellings of the shared table that are about one file name.
+  for (const testing::EntrySpelling& spelling : testing::EntrySpellings()) {
+    if (!spelling.file || (spelling.windows && !where.windows_form)) continue;
+    add(*spelling.file, {testing::Filled(spelling.entry, PlacesFor(where, *spelling.file, u""))},
+        spelling.listed, Utf8(spelling.what));
   }
   for (const std::u16string& line : LooseLines(where)) {
     if (keep(line)) lines.push_back(line);
@@ -694,8 +409,7 @@ class RealDirectory : public ::testing::TestWithParam<TextEncoding> {
     const FullPathResult full = platform_->ExpandFullPath(root_.u16string());
     ASSERT_TRUE(full.ok);
     const PathStyle& style = platform_->Style();
-    where_ = {full.path, style.separator, style.windows_form ? std::size_t{3} : std::size_t{1},
-              style.windows_form};
+    where_ = {full.path, style.separator, style.windows_form};
     codec_ = std::make_unique<TextCodec>(*platform_);
   }
   void TearDown() override {
@@ -743,10 +457,11 @@ class RealDirectory : public ::testing::TestWithParam<TextEncoding> {
   // A whole merge with the product filter inside: the console and the saved
   // file must be what the reference's answers make of them.
   void ExpectMergeFollows(const Generated& generated, const ScanOutcome& reference) {
-    CapturingPlatform platform(*platform_);
+    testing::ForwardingPlatform platform(*platform_, testing::StreamUse::kKept);
     Console console(platform);
+    ConsoleMergeReporter reporter(console);
     RunCounters counters;
-    RunContext run{platform, console, counters};
+    RunContext run{platform, reporter, counters};
     AddKVQsToKVRHST(run, where_.base);
     console.FlushAtExit();
 
@@ -758,7 +473,7 @@ class RealDirectory : public ::testing::TestWithParam<TextEncoding> {
           u"Adding:   " + std::u16string(FileNamePart(platform.Style(), path)) + u"\r\n");
       expected_lines.push_back(u"zf=@" + path);
     }
-    EXPECT_EQ(platform.Output(), expected_output);
+    EXPECT_EQ(platform.Kept(StdStream::kOutput), expected_output);
     EXPECT_EQ(counters.SkippedCount, reference.skipped);
     std::ifstream saved(root_ / "KVR.HST", std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(saved)), {});
@@ -833,8 +548,9 @@ INSTANTIATE_TEST_SUITE_P(HistoryEncodings, RealDirectory,
                          });
 
 // ---------------------------------------------------------------------------
-// The Windows-style platform: drive letters, `\`, rooted and drive-relative
-// entries. The listing order is fixed, so the exact bytes are known.
+// The in-memory platform in Windows style: drive letters, `\`, rooted and
+// drive-relative entries. The listing order is fixed, so the exact bytes are
+// known.
 
 struct WindowsCase {
   const char* what;
@@ -844,7 +560,7 @@ struct WindowsCase {
 class WindowsStyle : public ::testing::TestWithParam<WindowsCase> {
  protected:
   static constexpr std::u16string_view kDirectory = u"C:\\Data\\Kvr";
-  Where where_{std::u16string(kDirectory), u'\\', 3, true};
+  Where where_{std::u16string(kDirectory), u'\\', true};
 
   // The files in a fixed order that is not sorted, among entries the scan
   // passes over.
@@ -857,6 +573,27 @@ class WindowsStyle : public ::testing::TestWithParam<WindowsCase> {
     return entries;
   }
 
+  // The target directory and its listing, with another directory current
+  // before the scan, and a console that writes UTF-8; an entry holding a wildcard cannot be
+  // expanded, so that a failed expansion is tried.
+  static std::unique_ptr<testing::FakePlatform> WithListing(
+      const std::vector<DirectoryEntry>& entries) {
+    auto platform = std::make_unique<testing::FakePlatform>(kWindowsPathStyle);
+    platform->current_directory = u"C:\\Users\\someone";
+    platform->redirected_code_page = kCodePageUtf8;
+    platform->expander = [](std::u16string_view current,
+                            std::u16string_view path) -> std::optional<std::u16string> {
+      if (path.find_first_of(u"*?") != std::u16string_view::npos) return std::nullopt;
+      return testing::WindowsFullPath(current, path);
+    };
+    std::u16string target = GetParam().target;
+    platform->listings[JoinPath(kWindowsPathStyle, target, u"*", JoinCheck::kPlain)] = entries;
+    if (target.back() == u'\\') target.pop_back();
+    platform->existing_directories = {platform->current_directory, std::u16string(kDirectory),
+                                      target};
+    return platform;
+  }
+
   static History Loaded(Platform& platform, const std::vector<std::u16string>& lines) {
     History history(platform);
     for (const std::u16string& line : lines) history.Append(line);
@@ -867,10 +604,10 @@ class WindowsStyle : public ::testing::TestWithParam<WindowsCase> {
 TEST_P(WindowsStyle, EveryFormOfEntryGetsTheSameAnswerFromBothFilters) {
   const Generated generated = GenerateForms(where_, [](std::u16string_view) { return true; });
   const std::vector<DirectoryEntry> entries = Listing(generated);
-  WindowsStylePlatform platform(std::u16string(kDirectory), entries);
-  const History history = Loaded(platform, generated.lines);
+  const auto platform = WithListing(entries);
+  const History history = Loaded(*platform, generated.lines);
 
-  const ScanOutcome reference = ExpectFiltersAgree(platform, history, GetParam().target);
+  const ScanOutcome reference = ExpectFiltersAgree(*platform, history, GetParam().target);
   std::string expected_output;
   for (const DirectoryEntry& entry : entries) {
     if (generated.listed.contains(entry.name)) {
@@ -887,9 +624,9 @@ TEST_P(WindowsStyle, RandomNamesAndHistoriesGetTheSameAnswersFromBothFilters) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     const Generated generated = GenerateRandom(
         where_, seed, [](std::u16string_view text) { return !HasUnpairedSurrogate(text); });
-    WindowsStylePlatform platform(std::u16string(kDirectory), Listing(generated));
-    const History history = Loaded(platform, generated.lines);
-    const ScanOutcome reference = ExpectFiltersAgree(platform, history, GetParam().target);
+    const auto platform = WithListing(Listing(generated));
+    const History history = Loaded(*platform, generated.lines);
+    const ScanOutcome reference = ExpectFiltersAgree(*platform, history, GetParam().target);
     EXPECT_GT(reference.skipped, 0);
     EXPECT_FALSE(reference.kept.empty());
   }
@@ -899,9 +636,9 @@ TEST_P(WindowsStyle, AFileNameWithAnInvalidPathCharacterFailsInBothFilters) {
   Generated generated = GenerateForms(where_, [](std::u16string_view) { return true; });
   // Listed last, so that Skipping lines come before the failure.
   generated.files.insert(generated.files.begin(), u"bad<name.kvq");
-  WindowsStylePlatform platform(std::u16string(kDirectory), Listing(generated));
-  const History history = Loaded(platform, generated.lines);
-  const ScanOutcome reference = ExpectFiltersAgree(platform, history, GetParam().target);
+  const auto platform = WithListing(Listing(generated));
+  const History history = Loaded(*platform, generated.lines);
+  const ScanOutcome reference = ExpectFiltersAgree(*platform, history, GetParam().target);
   EXPECT_EQ(reference.error, u"EArgumentException: Invalid characters in path");
   EXPECT_EQ(reference.skipped, static_cast<std::int32_t>(generated.listed.size()));
 }

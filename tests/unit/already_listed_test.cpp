@@ -2,16 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include "app/run_report.h"
 #include "common/errors.h"
 #include "common/utf.h"
+#include "tests/support/entry_spellings.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/show.h"
 
 namespace addkvqs {
 namespace {
 
+using testing::DirectoryPlaces;
+using testing::EntrySpelling;
+using testing::EntrySpellings;
 using testing::FakePlatform;
+using testing::Filled;
 using testing::Show;
+using testing::SpellingPlaces;
+using testing::WithFile;
 using Lines = std::vector<std::u16string>;
 
 std::string Utf8(std::u16string_view text) {
@@ -47,31 +55,38 @@ class AlreadyListedTest : public ::testing::Test {
     return history;
   }
 
+  // Whether the filter says that the file is listed, with what it counts
+  // and writes.
+  void ExpectFilterSays(const FilterCase& c) {
+    SCOPED_TRACE(c.what);
+    platform_.stream_writes.clear();
+    counters_ = {};
+    const auto history = Loaded(c.history);
+    AlreadyListedFilter is_already_listed(run_, *history);
+    EXPECT_EQ(is_already_listed(c.directory, {c.name, false}), c.listed);
+    EXPECT_EQ(counters_.SkippedCount, c.listed ? 1 : 0);
+    EXPECT_EQ(counters_.AddedCount, 0);
+    EXPECT_EQ(platform_.Written(StdStream::kOutput),
+              c.listed ? "Skipping: " + Utf8(c.name) + "\r\n" : "");
+  }
+
   FakePlatform platform_;
   Console console_{platform_};
+  ConsoleMergeReporter reporter_{console_};
   RunCounters counters_;
-  RunContext run_{platform_, console_, counters_};
+  RunContext run_{platform_, reporter_, counters_};
 };
 
+// The spellings of an entry are in the shared table (the test after this
+// one); these cases are about the directory, the history around the entry
+// and entries that cannot be expanded.
 TEST_F(AlreadyListedTest, AnEntryNamesTheFileWhenItsExpandedPathEqualsTheCandidateInAnyCase) {
   const FilterCase cases[] = {
-      {"the same path", {u"zf=@C:\\data\\a.kvq"}, u"C:\\data", u"a.kvq", true},
       {"a directory with its trailing separator",
        {u"zf=@C:\\data\\a.kvq"},
        u"C:\\data\\",
        u"a.kvq",
        true},
-      {"letter case", {u"zf=@C:\\DATA\\A.KVQ"}, u"C:\\data", u"a.kvq", true},
-      {"letter case beyond ASCII", {u"zf=@C:\\data\\\u00C9.kvq"}, u"C:\\data", u"\u00E9.kvq", true},
-      {"relative", {u"zf=@a.kvq"}, u"C:\\data", u"a.kvq", true},
-      {"drive-relative", {u"zf=@C:a.kvq"}, u"C:\\data", u"a.kvq", true},
-      {"forward slashes", {u"zf=@C:/data/a.kvq"}, u"C:\\data", u"a.kvq", true},
-      {"a dot", {u"zf=@C:\\data\\.\\a.kvq"}, u"C:\\data", u"a.kvq", true},
-      {"a dot-dot", {u"zf=@C:\\data\\sub\\..\\a.kvq"}, u"C:\\data", u"a.kvq", true},
-      {"a doubled separator", {u"zf=@C:\\data\\\\a.kvq"}, u"C:\\data", u"a.kvq", true},
-      {"the root of the drive", {u"zf=@\\data\\a.kvq"}, u"C:\\data", u"a.kvq", true},
-      {"trailing blanks", {u"zf=@C:\\data\\a.kvq  "}, u"C:\\data", u"a.kvq", true},
-      {"a trailing period", {u"zf=@C:\\data\\a.kvq."}, u"C:\\data", u"a.kvq", true},
       {"among other lines",
        {u"[settings]", u"zf=@C:\\data\\b.kvq", u"last=3", u"zf=@C:\\data\\a.kvq"},
        u"C:\\data",
@@ -85,29 +100,19 @@ TEST_F(AlreadyListedTest, AnEntryNamesTheFileWhenItsExpandedPathEqualsTheCandida
       // What does not name the file.
       {"no history", {}, u"C:\\data", u"a.kvq", false},
       {"no history entry", {u"[settings]", u"zf=@", u"last=3"}, u"C:\\data", u"a.kvq", false},
-      {"a short directory name", {u"zf=@C:\\DATA~1\\a.kvq"}, u"C:\\data", u"a.kvq", false},
-      {"a short file name", {u"zf=@C:\\data\\A~1.KVQ"}, u"C:\\data", u"a.kvq", false},
-      {"capital ZF", {u"ZF=@C:\\data\\a.kvq"}, u"C:\\data", u"a.kvq", false},
-      {"a leading blank", {u" zf=@C:\\data\\a.kvq"}, u"C:\\data", u"a.kvq", false},
-      {"no @", {u"zf=C:\\data\\a.kvq"}, u"C:\\data", u"a.kvq", false},
       {"another directory", {u"zf=@C:\\other\\a.kvq"}, u"C:\\data", u"a.kvq", false},
-      {"another file", {u"zf=@C:\\data\\a.kvq"}, u"C:\\data", u"b.kvq", false},
-      {"a leading blank in the path", {u"zf=@ C:\\data\\a.kvq"}, u"C:\\data", u"a.kvq", false},
-      {"no normalisation", {u"zf=@C:\\data\\cafe\u0301.kvq"}, u"C:\\data", u"caf\u00E9.kvq", false},
       {"the candidate keeps its slashes", {u"zf=@C:\\data\\a.kvq"}, u"C:/data", u"a.kvq", false},
       {"an entry that cannot be expanded", {u"zf=@\\\\bad"}, u"C:\\data", u"a.kvq", false},
   };
-  for (const FilterCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    platform_.stream_writes.clear();
-    counters_ = {};
-    const auto history = Loaded(c.history);
-    AlreadyListedFilter is_already_listed(run_, *history);
-    EXPECT_EQ(is_already_listed(c.directory, {c.name, false}), c.listed);
-    EXPECT_EQ(counters_.SkippedCount, c.listed ? 1 : 0);
-    EXPECT_EQ(counters_.AddedCount, 0);
-    EXPECT_EQ(platform_.Written(StdStream::kOutput),
-              c.listed ? "Skipping: " + Utf8(c.name) + "\r\n" : "");
+  for (const FilterCase& c : cases) ExpectFilterSays(c);
+}
+
+TEST_F(AlreadyListedTest, EverySpellingOfTheSharedTableNamesTheFileOrNot) {
+  const SpellingPlaces places = DirectoryPlaces(u"C:\\data", kWindowsPathStyle);
+  for (const EntrySpelling& spelling : EntrySpellings()) {
+    const std::u16string name = spelling.file.value_or(u"a.kvq");
+    const std::u16string line = Filled(spelling.entry, WithFile(places, name, u"A.KVQ"));
+    ExpectFilterSays({Utf8(spelling.what).c_str(), {line}, u"C:\\data", name, spelling.listed});
   }
 }
 

@@ -157,8 +157,7 @@ TEST(FindHostExecutable, EveryFailureBecomesCouldNotFindWithTheOriginalInside) {
     } catch (const Exception& error) {
       EXPECT_EQ(std::u16string(error.ClassName()), u"Exception");
       EXPECT_EQ(error.Message(), c.message);
-      const Exception* inner = error.Inner();
-      EXPECT_EQ(inner ? testing::ErrorLineOf(*inner) : u"", c.inner);
+      EXPECT_EQ(testing::InnerErrorLineOf(error), c.inner);
     }
   }
 }

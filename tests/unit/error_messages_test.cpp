@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
+
+#include "tests/support/raised.h"
 #include "tests/support/show.h"
 
 namespace addkvqs {
@@ -46,6 +49,11 @@ TEST(OSError, AReplacementLeftAsBackupKeepsTheCodeAndNamesTheBackupOnTheSecondLi
   EXPECT_EQ(error.Code(), 1177u);
 }
 
+// With the Windows meaning of the codes: 5 is access denied.
+EInOutError InOutErrorOfWindowsCode(ErrorCode code) {
+  return MakeInOutError(code, code == 5);
+}
+
 TEST(InOutError, AccessDeniedHasItsOwnTextEveryOtherCodeItsNumber) {
   const std::pair<ErrorCode, std::u16string> cases[] = {
       {5, u"File access denied"}, {105, u"I/O error 105"}, {32, u"I/O error 32"},
@@ -53,7 +61,7 @@ TEST(InOutError, AccessDeniedHasItsOwnTextEveryOtherCodeItsNumber) {
   };
   for (const auto& [code, message] : cases) {
     SCOPED_TRACE(code);
-    const EInOutError error = MakeInOutError(code);
+    const EInOutError error = InOutErrorOfWindowsCode(code);
     ExpectError(error, u"EInOutError", message);
     EXPECT_EQ(error.Code(), code);
   }
@@ -96,14 +104,16 @@ TEST(ErrorMessages, FixedTextsAndFileMessages) {
 }
 
 TEST(CouldNotFind, IsABaseExceptionThatKeepsTheCaughtErrorAsInner) {
-  const std::shared_ptr<const Exception> inner =
-      MakeOSError(87, u"The parameter is incorrect.\r\n").Clone();
-  const Exception error = CouldNotFind(u"KVR64.EXE", inner);
+  const Exception error = CouldNotFind(
+      u"KVR64.EXE", std::make_exception_ptr(MakeOSError(87, u"The parameter is incorrect.\r\n")));
   ExpectError(error, u"Exception", u"Could not find KVR64.EXE!");
   ASSERT_NE(error.Inner(), nullptr);
-  ExpectError(*error.Inner(), u"EOSError",
-              u"System Error.  Code: 87.\r\nThe parameter is incorrect");
-  EXPECT_EQ(dynamic_cast<const EOSError&>(*error.Inner()).Code(), 87u);
+  try {
+    std::rethrow_exception(error.Inner());
+  } catch (const EOSError& inner) {
+    ExpectError(inner, u"EOSError", u"System Error.  Code: 87.\r\nThe parameter is incorrect");
+    EXPECT_EQ(inner.Code(), 87u);
+  }
 
   const Exception without_inner = CouldNotFind(u"KVR.EXE", nullptr);
   ExpectError(without_inner, u"Exception", u"Could not find KVR.EXE!");
@@ -112,30 +122,31 @@ TEST(CouldNotFind, IsABaseExceptionThatKeepsTheCaughtErrorAsInner) {
 
 // The entry catches the whole family by the base class and prints the
 // class's own short name, so every class must keep its name through a
-// reference to the base and through a clone.
-TEST(ErrorFamily, EveryClassKeepsItsShortNameThroughTheBaseAndThroughClone) {
-  const std::pair<std::shared_ptr<const Exception>, std::u16string> cases[] = {
-      {std::make_shared<Exception>(u"m"), u"Exception"},
-      {std::make_shared<EOSError>(5, u"m"), u"EOSError"},
-      {std::make_shared<EInOutError>(105, u"m"), u"EInOutError"},
-      {std::make_shared<EArgumentException>(u"m"), u"EArgumentException"},
-      {std::make_shared<ENotSupportedException>(u"m"), u"ENotSupportedException"},
-      {std::make_shared<EPathTooLongException>(u"m"), u"EPathTooLongException"},
-      {std::make_shared<EDirectoryNotFoundException>(u"m"), u"EDirectoryNotFoundException"},
-      {std::make_shared<EFOpenError>(u"m"), u"EFOpenError"},
-      {std::make_shared<EFCreateError>(u"m"), u"EFCreateError"},
-      {std::make_shared<EReadError>(u"m"), u"EReadError"},
-      {std::make_shared<EWriteError>(u"m"), u"EWriteError"},
-      {std::make_shared<EEncodingError>(u"m"), u"EEncodingError"},
-      {std::make_shared<EFileChangedError>(u"m"), u"EFileChangedError"},
+// reference to the base and when it is kept as the inner error of another.
+TEST(ErrorFamily, EveryClassKeepsItsShortNameThroughTheBaseAndAsAnInnerError) {
+  const std::pair<std::exception_ptr, std::u16string> cases[] = {
+      {std::make_exception_ptr(Exception(u"m")), u"Exception"},
+      {std::make_exception_ptr(EOSError(5, u"m")), u"EOSError"},
+      {std::make_exception_ptr(EInOutError(105, u"m")), u"EInOutError"},
+      {std::make_exception_ptr(EArgumentException(u"m")), u"EArgumentException"},
+      {std::make_exception_ptr(ENotSupportedException(u"m")), u"ENotSupportedException"},
+      {std::make_exception_ptr(EPathTooLongException(u"m")), u"EPathTooLongException"},
+      {std::make_exception_ptr(EDirectoryNotFoundException(u"m")), u"EDirectoryNotFoundException"},
+      {std::make_exception_ptr(EFOpenError(u"m")), u"EFOpenError"},
+      {std::make_exception_ptr(EFCreateError(u"m")), u"EFCreateError"},
+      {std::make_exception_ptr(EReadError(u"m")), u"EReadError"},
+      {std::make_exception_ptr(EWriteError(u"m")), u"EWriteError"},
+      {std::make_exception_ptr(EEncodingError(u"m")), u"EEncodingError"},
+      {std::make_exception_ptr(EFileChangedError(u"m")), u"EFileChangedError"},
   };
   for (const auto& [error, name] : cases) {
     SCOPED_TRACE(Show(name));
-    const Exception& base = *error;
-    EXPECT_EQ(std::u16string(base.ClassName()), name);
-    const std::shared_ptr<const Exception> clone = base.Clone();
-    EXPECT_EQ(std::u16string(clone->ClassName()), name);
-    EXPECT_EQ(clone->Message(), u"m");
+    try {
+      std::rethrow_exception(error);
+    } catch (const Exception& base) {
+      EXPECT_EQ(std::u16string(base.ClassName()), name);
+    }
+    EXPECT_EQ(testing::InnerErrorLineOf(CouldNotFind(u"KVR.EXE", error)), name + u": m");
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "common/errors.h"
 #include "common/text.h"
+#include "history/lines.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/raised.h"
 #include "tests/support/show.h"
@@ -38,8 +39,17 @@ class HistoryFileTest : public ::testing::Test {
     return history;
   }
 
+  // Saves the lines held without the checks that refuse a lossy save: the
+  // mark and the text in the history's encoding, ANSI while it has none.
+  void SaveUnchecked(const History& history, std::u16string_view path) {
+    const TextCodec codec(platform_);
+    const TextEncoding encoding = history.Encoding().value_or(TextEncoding::kAnsi);
+    history.WriteEncoded(
+        path, {codec.ByteOrderMark(encoding), codec.Encode(encoding, JoinLines(history.Lines()))});
+  }
+
   std::string SavedBytes(const History& history) {
-    history.SaveToFile(kTemporary);
+    SaveUnchecked(history, kTemporary);
     return platform_.files.at(kTemporary);
   }
 
@@ -258,6 +268,8 @@ TEST_F(HistoryFileTest, AHistoryNeverLoadedIsSavedAsAnsi) {
   History history(platform_);
   history.Append(u"caf\u00E9");
   EXPECT_EQ(SavedBytes(history), "caf\xE9\r\n");
+  const EncodedHistory encoded = history.EncodeWithoutLoss(kPath);
+  EXPECT_EQ(std::string(encoded.mark) + encoded.text, "caf\xE9\r\n");
 }
 
 struct MarkCase {
@@ -332,7 +344,7 @@ TEST_F(HistoryFileTest, EachPieceGoesOutInOneWriteWithOneRetry) {
     const auto history = Loaded(kUtf8Mark);
     history->Append(u"zf=@C:\\data\\a.kvq");
     platform_.file_faults[kTemporary].writes = c.accepted;
-    EXPECT_EQ(Raised([&] { history->SaveToFile(kTemporary); }),
+    EXPECT_EQ(Raised([&] { SaveUnchecked(*history, kTemporary); }),
               c.fails ? u"EWriteError: Stream write error" : u"none");
     EXPECT_EQ(platform_.file_writes[kTemporary], c.writes);
     std::size_t accepted = 0;
@@ -344,17 +356,18 @@ TEST_F(HistoryFileTest, EachPieceGoesOutInOneWriteWithOneRetry) {
 
 TEST_F(HistoryFileTest, AnEmptyPieceIsNotWritten) {
   const auto history = Loaded("");
-  history->SaveToFile(kTemporary);
+  SaveUnchecked(*history, kTemporary);
   EXPECT_EQ(platform_.file_writes[kTemporary], std::vector<FileWrite>{});
   history->Append(u"a");
-  history->SaveToFile(kTemporary);
+  SaveUnchecked(*history, kTemporary);
   EXPECT_EQ(platform_.file_writes[kTemporary], (std::vector<FileWrite>{{3, 3}}));
 }
 
 TEST_F(HistoryFileTest, ACloseThatFailsIsAWriteError) {
   const auto history = Loaded("a\r\n");
   platform_.file_faults[kTemporary].close_error = 5;
-  EXPECT_EQ(Raised([&] { history->SaveToFile(kTemporary); }), u"EWriteError: Stream write error");
+  EXPECT_EQ(Raised([&] { SaveUnchecked(*history, kTemporary); }),
+            u"EWriteError: Stream write error");
 }
 
 TEST_F(HistoryFileTest, AFileThatCannotBeCreatedIsAnFCreateErrorWithTheFullPath) {
@@ -362,7 +375,7 @@ TEST_F(HistoryFileTest, AFileThatCannotBeCreatedIsAnFCreateErrorWithTheFullPath)
   for (const std::u16string& path : {kTemporary, std::u16string(u"KVR.~ST")}) {
     SCOPED_TRACE(Show(path));
     platform_.create_errors[path] = 5;
-    EXPECT_EQ(Raised([&] { history->SaveToFile(path); }),
+    EXPECT_EQ(Raised([&] { SaveUnchecked(*history, path); }),
               u"EFCreateError: Cannot create file \"C:\\data\\KVR.~ST\". Access is denied");
     EXPECT_FALSE(platform_.files.contains(path));
   }

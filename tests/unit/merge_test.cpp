@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/run_report.h"
 #include "common/errors.h"
 #include "common/utf.h"
 #include "tests/support/fake_platform.h"
@@ -55,8 +56,9 @@ struct World {
 
   FakePlatform platform;
   Console console{platform};
+  ConsoleMergeReporter reporter{console};
   RunCounters counters;
-  RunContext run{platform, console, counters};
+  RunContext run{platform, reporter, counters};
 };
 
 TEST(Merge, TheRoadOfOneRun) {

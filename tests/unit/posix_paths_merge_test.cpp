@@ -3,6 +3,7 @@
 // the entry written for it matches it on the next run.
 #include <gtest/gtest.h>
 
+#include "app/run_report.h"
 #include "history/merge.h"
 #include "platform/posix/full_path.h"
 #include "tests/support/fake_platform.h"
@@ -22,8 +23,9 @@ struct PosixWorld {
   }
   void Run(std::u16string_view target) {
     Console console(platform);
+    ConsoleMergeReporter reporter(console);
     RunCounters counters;
-    RunContext run{platform, console, counters};
+    RunContext run{platform, reporter, counters};
     AddKVQsToKVRHST(run, target);
   }
   FakePlatform platform;

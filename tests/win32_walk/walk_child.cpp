@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/entry.h"
-#include "common/console.h"
+#include "app/console.h"
 #include "platform/system_platform.h"
 #include "platform/win32/win32_calls.h"
 #include "tests/win32_walk/win32_faults.h"

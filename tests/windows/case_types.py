@@ -1,56 +1,30 @@
 """The vocabulary of the Windows case table (cases.py).
 
-Texts and bytes are templates: "{root}" stands for the Windows path of the
-case's own folder (Z:\\tmp\\...), "{err[N]}" for the system's text for error
-code N, trimmed as the tool trims it; no other brace means anything. Paths
-in `files` are relative to the case's folder and use "/"; the driver
-creates them before the run and compares the whole folder with them
-afterwards.
+Texts and bytes are templates (tests/e2e/templates.py lists the
+placeholders): "{root}" stands for the Windows path of the case's own
+folder (Z:\\tmp\\...), "{err[N]}" for the system's text for error code N,
+trimmed as the tool trims it. The values in bytes are filled in in code
+page 1252, the ANSI code page the cases run under (that of C.UTF-8), which
+`ansi` texts and the expected console text are in as well. Paths in
+`files` are relative to the case's folder and use "/"; the suite creates
+them before the run and compares the whole folder with them afterwards.
+
+The markers and text builders are the end-to-end suite's own; the ways to
+start the tool and the case itself are defined here.
 """
 
 from dataclasses import dataclass, field
 
+from contents import Text, ansi
+from contents import utf8 as utf8_bom
+from contents import utf16le as utf16le_bom
+from trees import ABSENT, DIR
 
-class _Marker:
-    def __init__(self, name):
-        self.name = name
-
-    def __repr__(self):
-        return self.name
-
-
-# A folder (in `files`) or, in `changes`, a path that must not exist.
-DIR = _Marker("DIR")
-ABSENT = _Marker("ABSENT")
+__all__ = ["ABSENT", "CRLF", "DIR", "Args", "Case", "Held", "Raw", "Text", "ansi", "utf8_bom",
+           "utf16le_bom"]
 
 # Every console line of the tool ends so, on both streams.
 CRLF = "\r\n"
-
-
-@dataclass(frozen=True)
-class Text:
-    """File content written as text: the template filled, then encoded."""
-
-    template: str
-    codec: str
-    mark: bytes = b""
-
-    def render(self, fill):
-        return self.mark + fill(self.template).encode(self.codec)
-
-
-def ansi(template):
-    """No byte-order mark; code page 1252, the ANSI code page the cases run
-    under."""
-    return Text(template, "cp1252")
-
-
-def utf8_bom(template):
-    return Text(template, "utf-8", b"\xef\xbb\xbf")
-
-
-def utf16le_bom(template):
-    return Text(template, "utf-16-le", b"\xff\xfe")
 
 
 @dataclass(frozen=True)

@@ -1,4 +1,5 @@
-"""The cases only a Windows build has, as one table; run_cases.py runs them.
+"""The cases only a Windows build has, as one table; the end-to-end suite runs
+them (tests/e2e/test_windows_cases.py).
 
 Each case names the files it starts from, how the tool is started, and what
 must come out: standard output, standard error (both in code page 1252, the

@@ -18,7 +18,7 @@
 
 namespace tool {
 
-// Exit code of a tool that could not do what it was asked; the driver tells
+// Exit code of a tool that could not do what it was asked; the suite tells
 // it from the tool's own 0.
 inline constexpr DWORD kToolFailure = 127;
 

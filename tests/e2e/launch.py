@@ -1,0 +1,71 @@
+"""Starting a program of a run and collecting what it did."""
+
+import os
+import subprocess
+from dataclasses import dataclass
+
+# The tool ends after one quick pass over a directory; this only keeps a
+# run that hangs (a FIFO read, say) from stopping the whole suite.
+HANG_GUARD_SECONDS = 120
+NOBODY = 65534
+
+
+@dataclass
+class Outcome:
+    """The bytes of both streams (None for one not captured) and the exit
+    status; `trouble` says why a run has no status."""
+
+    stdout: bytes = None
+    stderr: bytes = None
+    status: int = None
+    trouble: str = None
+
+
+def _child_setup(stdout_closed, stderr_closed, unprivileged):
+    def setup():
+        if stdout_closed:
+            os.close(1)
+        if stderr_closed:
+            os.close(2)
+        if unprivileged:
+            os.setgroups([])
+            os.setgid(NOBODY)
+            os.setuid(NOBODY)
+    return setup
+
+
+def start(command, cwd, env, stdout_to="pipe", stderr_to="pipe", unprivileged=False):
+    """Runs `command` with standard input from /dev/null and waits for it.
+
+    stdout_to: "pipe", "closed", "full" (/dev/full) or "broken_pipe" (a
+    pipe whose reading end is gone before the start); stderr_to: "pipe" or
+    "closed". `unprivileged` runs it as nobody.
+    """
+    # Descriptors of ours that the child gets as its standard output.
+    opened = []
+    if stdout_to == "pipe":
+        out = subprocess.PIPE
+    elif stdout_to == "full":
+        out = os.open("/dev/full", os.O_WRONLY)
+        opened.append(out)
+    elif stdout_to == "broken_pipe":
+        reader, out = os.pipe()
+        os.close(reader)
+        opened.append(out)
+    else:
+        out = None
+    err = subprocess.PIPE if stderr_to == "pipe" else None
+    try:
+        child = subprocess.Popen(
+            command, cwd=cwd, env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+            preexec_fn=_child_setup(stdout_to == "closed", stderr_to == "closed", unprivileged))
+    finally:
+        for descriptor in opened:
+            os.close(descriptor)
+    try:
+        stdout, stderr = child.communicate(timeout=HANG_GUARD_SECONDS)
+    except subprocess.TimeoutExpired:
+        child.kill()
+        child.communicate()
+        return Outcome(trouble="the run did not end (killed)")
+    return Outcome(stdout, stderr, child.returncode)
