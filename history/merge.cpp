@@ -34,10 +34,7 @@ void SaveAndReplace(RunContext& run, const History& history, std::u16string_view
   }
   // Another program may have written to the history file since the load.
   history.EnsureUnchangedSinceLoad(history_path);
-  // A layer that tries again checks again first, so that nothing written in
-  // the meantime is replaced.
-  run.platform.ReplaceWithBackup(history_path, temporary_path, backup_path,
-                                 [&] { history.EnsureUnchangedSinceLoad(history_path); });
+  run.platform.ReplaceWithBackup(history_path, temporary_path, backup_path);
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -108,12 +107,9 @@ class Platform {
   // Creates a file for reading and writing, emptying an existing one, with
   // no sharing.
   virtual std::unique_ptr<File> CreateAlways(std::u16string_view path) = 0;
-  // Puts `replacement` in place of `replaced`, which becomes `backup`. A
-  // layer that tries again after a passing failure calls `before_retry`
-  // before each new try; it raises when the files may no longer be replaced.
+  // Puts `replacement` in place of `replaced`, which becomes `backup`.
   virtual void ReplaceWithBackup(std::u16string_view replaced, std::u16string_view replacement,
-                                 std::u16string_view backup,
-                                 const std::function<void()>& before_retry) = 0;
+                                 std::u16string_view backup) = 0;
 
   // Code pages.
   virtual std::uint32_t AnsiCodePage() = 0;

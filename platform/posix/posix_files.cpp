@@ -149,8 +149,7 @@ std::unique_ptr<File> PosixPlatform::CreateAlways(std::u16string_view path) {
 }
 
 void PosixPlatform::ReplaceWithBackup(std::u16string_view replaced, std::u16string_view replacement,
-                                      std::u16string_view backup,
-                                      const std::function<void()>& /*before_retry*/) {
+                                      std::u16string_view backup) {
   const std::string target = ToNative(replaced);
   const std::string source = ToNative(replacement);
   const std::string saved = ToNative(backup);

@@ -20,7 +20,6 @@ const Win32Calls kRealCalls{
     ::MoveFileExW,
     ::MultiByteToWideChar,
     ::WideCharToMultiByte,
-    ::Sleep,
     ::GetCommandLineW,
 };
 

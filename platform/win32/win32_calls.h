@@ -28,8 +28,6 @@ struct Win32Calls {
   decltype(&::MoveFileExW) move_file_ex;
   decltype(&::MultiByteToWideChar) multi_byte_to_wide_char;
   decltype(&::WideCharToMultiByte) wide_char_to_multi_byte;
-  // The wait between two tries of the replacement.
-  decltype(&::Sleep) sleep;
   // The raw command line, so that a test's child can hand the tool its own.
   decltype(&::GetCommandLineW) get_command_line;
 };

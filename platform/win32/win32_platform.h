@@ -32,8 +32,7 @@ class Win32Platform : public Platform {
   std::unique_ptr<File> OpenExisting(std::u16string_view path) override;
   std::unique_ptr<File> CreateAlways(std::u16string_view path) override;
   void ReplaceWithBackup(std::u16string_view replaced, std::u16string_view replacement,
-                         std::u16string_view backup,
-                         const std::function<void()>& before_retry) override;
+                         std::u16string_view backup) override;
 
   // Code pages.
   std::uint32_t AnsiCodePage() override { return ansi_code_page_; }

@@ -1,8 +1,5 @@
-// The replacement that keeps the backup: the system's own call, the history
-// file moved back when the call failed after moving it aside, and a few more
-// tries when another program held one of the files for a moment.
-#include <iterator>
-
+// The replacement that keeps the backup: the system's own call, and the
+// history file moved back when the call failed after moving it aside.
 #include "common/error_messages.h"
 #include "platform/win32/win32_calls.h"
 #include "platform/win32/win32_platform.h"
@@ -11,55 +8,38 @@
 namespace addkvqs::win32 {
 namespace {
 
-// The waits before the second and later tries, 750 ms in all. Scanners and
-// indexers hold a new file for a few milliseconds; a file still held after
-// the last wait is someone else's and the failure is reported.
-constexpr DWORD kRetryWaitsMilliseconds[] = {50, 100, 200, 400};
-
-// The failures that another program's brief open of one of the files
-// explains. A read-only history file or missing access rights (5) never
-// pass by waiting.
-bool IsTransient(DWORD error) {
-  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
-         error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2;
-}
-
-// One call of the system's replacement; answers its error, NO_ERROR on
-// success. With 1177 the history file has already become the backup and
-// the replacement kept its own name, so the history path is empty: the
-// backup goes back to it, without taking the place of a file that another
-// program made there meanwhile.
-DWORD ReplaceOnce(const std::wstring& replaced, const std::wstring& replacement,
-                  const std::wstring& backup, std::u16string_view backup_path) {
-  // Attributes and access rights that cannot be carried over to the new
-  // file do not fail the replacement.
-  if (Calls().replace_file(replaced.c_str(), replacement.c_str(), backup.c_str(),
-                           REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
-    return NO_ERROR;
-  }
-  const DWORD error = GetLastError();
-  if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 &&
-      !Calls().move_file_ex(backup.c_str(), replaced.c_str(), MOVEFILE_WRITE_THROUGH)) {
-    throw HistoryLeftAsBackup(error, SystemErrorText(error), backup_path);
-  }
-  return error;
+// With a backup name, ReplaceFileW first moves the replaced file to the
+// backup name and then the replacement to the replaced name. Of its own
+// codes only 1177 comes after the first move: the replaced file is under
+// the backup name and the replaced name is empty. After 1175 and 1176 (the
+// latter always, since a backup name is given) both files keep their names,
+// so nothing needs to be put back.
+bool LeftHistoryAsBackup(DWORD error) {
+  return error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2;
 }
 
 }  // namespace
 
 void Win32Platform::ReplaceWithBackup(std::u16string_view replaced, std::u16string_view replacement,
-                                      std::u16string_view backup,
-                                      const std::function<void()>& before_retry) {
+                                      std::u16string_view backup) {
   const std::wstring replaced_name = ToWide(replaced);
-  const std::wstring replacement_name = ToWide(replacement);
   const std::wstring backup_name = ToWide(backup);
-  for (std::size_t waits = 0;; ++waits) {
-    const DWORD error = ReplaceOnce(replaced_name, replacement_name, backup_name, backup);
-    if (error == NO_ERROR) return;
-    if (!IsTransient(error) || waits == std::size(kRetryWaitsMilliseconds)) ThrowError(error);
-    Calls().sleep(kRetryWaitsMilliseconds[waits]);
-    before_retry();
+  // Attributes and access rights that cannot be carried over to the new
+  // file do not fail the replacement.
+  if (Calls().replace_file(replaced_name.c_str(), ToWide(replacement).c_str(), backup_name.c_str(),
+                           REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+    return;
   }
+  const DWORD error = GetLastError();
+  // The backup goes back to the history path, written through, and never in
+  // place of a file that another program made there meanwhile. The error
+  // reported is the replacement's either way; when the history could not be
+  // moved back, its message also says where it is.
+  if (LeftHistoryAsBackup(error) &&
+      !Calls().move_file_ex(backup_name.c_str(), replaced_name.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    throw HistoryLeftAsBackup(error, SystemErrorText(error), backup);
+  }
+  ThrowError(error);
 }
 
 }  // namespace addkvqs::win32

@@ -302,9 +302,7 @@ std::unique_ptr<File> FakePlatform::CreateAlways(std::u16string_view path) {
 }
 
 void FakePlatform::ReplaceWithBackup(std::u16string_view replaced, std::u16string_view replacement,
-                                     std::u16string_view backup,
-                                     const std::function<void()>& before_retry) {
-  if (before_replace) before_replace(before_retry);
+                                     std::u16string_view backup) {
   replacements.push_back(
       {std::u16string(replaced), std::u16string(replacement), std::u16string(backup)});
   if (replace_error != 0) Fail(replace_error);

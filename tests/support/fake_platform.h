@@ -95,9 +95,6 @@ class FakePlatform : public Platform {
   std::map<std::u16string, ErrorCode> create_errors;
   std::map<std::u16string, FileFaults> file_faults;
   ErrorCode replace_error = 0;
-  // Runs first in each replacement, with the check the caller asks for
-  // before a retry, as a layer that tries again would call it.
-  std::function<void(const std::function<void()>& before_retry)> before_replace;
   std::uint32_t ansi_code_page = kFakeAnsiCodePage;
   // What UTF-8 encoding makes of a lone surrogate; the POSIX platform
   // unescapes the ones that carry a byte.
@@ -148,8 +145,7 @@ class FakePlatform : public Platform {
   std::unique_ptr<File> OpenExisting(std::u16string_view path) override;
   std::unique_ptr<File> CreateAlways(std::u16string_view path) override;
   void ReplaceWithBackup(std::u16string_view replaced, std::u16string_view replacement,
-                         std::u16string_view backup,
-                         const std::function<void()>& before_retry) override;
+                         std::u16string_view backup) override;
   std::uint32_t AnsiCodePage() override { return ansi_code_page; }
   bool IsCodePageUsable(std::uint32_t code_page) override;
   std::optional<std::u16string> DecodeText(std::uint32_t code_page, std::string_view bytes,

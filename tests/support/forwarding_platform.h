@@ -46,9 +46,8 @@ class ForwardingPlatform : public Platform {
     return inner_.CreateAlways(path);
   }
   void ReplaceWithBackup(std::u16string_view replaced, std::u16string_view replacement,
-                         std::u16string_view backup,
-                         const std::function<void()>& before_retry) override {
-    inner_.ReplaceWithBackup(replaced, replacement, backup, before_retry);
+                         std::u16string_view backup) override {
+    inner_.ReplaceWithBackup(replaced, replacement, backup);
   }
   std::uint32_t AnsiCodePage() override { return inner_.AnsiCodePage(); }
   bool IsCodePageUsable(std::uint32_t code_page) override {

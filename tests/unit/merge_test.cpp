@@ -313,22 +313,5 @@ TEST(Merge, AHistoryFileChangedMeanwhileKeepsWhatTheOtherProgramWrote) {
   EXPECT_TRUE(p.replacements.empty());
 }
 
-// A layer that tries the replacement again first repeats the change check,
-// so that what another program wrote during the wait is kept.
-TEST(Merge, TheCheckBeforeARetryKeepsWhatAnotherProgramWroteMeanwhile) {
-  World world("x\r\n", {File(u"a.kvq")});
-  FakePlatform& p = world.platform;
-  p.before_replace = [&p](const std::function<void()>& before_retry) {
-    p.files[kHistory] = "x\r\nzf=@C:\\data\\z.kvq\r\n";
-    p.Touch(kHistory);
-    before_retry();
-  };
-  EXPECT_EQ(world.Merge(u"C:\\data"),
-            u"EFileChangedError: File \"C:\\data\\KVR.HST\" was changed by another program while "
-            u"this run worked on it; it was left as that program wrote it");
-  EXPECT_EQ(world.Bytes(kHistory), ShowBytes("x\r\nzf=@C:\\data\\z.kvq\r\n"));
-  EXPECT_TRUE(p.replacements.empty());
-}
-
 }  // namespace
 }  // namespace addkvqs

@@ -98,7 +98,6 @@ TEST(Win32Race, KvrHstIsNeverMissingWhileAnotherProgramKeepsOpeningTheTemporaryF
   KeepOpening other(target + "\\KVR.~ST");
   int completed = 0;
   int failed = 0;
-  int retries = 0;
   int violations = 0;
   std::map<unsigned, int> replace_errors;
   std::map<std::string, int> error_lines;
@@ -129,11 +128,10 @@ TEST(Win32Race, KvrHstIsNeverMissingWhileAnotherProgramKeepsOpeningTheTemporaryF
       ++failed;
       ++error_lines[err.substr(0, err.find("\r\n"))];
     }
-    retries += run.record.Count(CallKind::kSleep);
     for (const auto& [error, count] : run.record.replace_errors) replace_errors[error] += count;
   }
   std::cout << "windows race: " << kRuns << " runs, " << completed << " completed, " << failed
-            << " failed, " << retries << " retries; failed replacement tries:";
+            << " failed; failed replacement tries:";
   for (const auto& [error, count] : replace_errors) std::cout << " " << count << " x " << error;
   std::cout << "; error lines:";
   for (const auto& [line, count] : error_lines)

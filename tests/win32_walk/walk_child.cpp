@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/entry.h"
 #include "app/console.h"
+#include "app/entry.h"
 #include "platform/system_platform.h"
 #include "platform/win32/win32_calls.h"
 #include "tests/win32_walk/win32_faults.h"

@@ -30,7 +30,6 @@ struct Totals {
   int faults = 0;
   int crashes = 0;
   int window_crashes = 0;  // stopped while the history file was moved aside
-  int retries = 0;         // waits before another try of the replacement
   int violations = 0;
 };
 Totals totals;
@@ -83,19 +82,15 @@ std::vector<FaultChoice> FaultsFor(CallKind kind) {
     case CallKind::kReplaceFile:
       return {Fails(ERROR_ACCESS_DENIED),
               Fails(ERROR_SHARING_VIOLATION),
-              Fails(ERROR_SHARING_VIOLATION, true),
               Fails(ERROR_LOCK_VIOLATION),
               Fails(ERROR_UNABLE_TO_REMOVE_REPLACED),
               Fails(ERROR_UNABLE_TO_MOVE_REPLACEMENT),
-              {Action::kMoveAside},
-              {Action::kMoveAside, 0, true}};
+              {Action::kMoveAside}};
     case CallKind::kMoveFile:
       return {Fails(ERROR_ACCESS_DENIED), Fails(ERROR_SHARING_VIOLATION)};
     case CallKind::kToWide:
     case CallKind::kToMultiByte:
       return {Fails(ERROR_NO_UNICODE_TRANSLATION), Fails(ERROR_INSUFFICIENT_BUFFER)};
-    case CallKind::kSleep:
-      return {};
   }
   return {};
 }
@@ -173,7 +168,6 @@ class Walk {
                                     {CallKind::kMoveFile, 1, choice.action, choice.error}};
       const ChildRun run = RunPlanned(plans);
       ++totals.faults;
-      CountRetries(run);
       const std::string scenario = Describe(plans);
       Report(scenario, CheckHistoryLeftAsBackup(run));
       std::cout << "  " << scenario << " -> " << fault::Escaped(run.result.err) << "\n";
@@ -202,7 +196,7 @@ class Walk {
     const ChildRun run = RunPlanned({MovedAsideOnce()});
     EXPECT_TRUE(run.recorded);
     EXPECT_EQ(run.record.Count(CallKind::kMoveFile), 1);
-    EXPECT_EQ(run.record.Count(CallKind::kSleep), 1);
+    EXPECT_EQ(run.record.Count(CallKind::kReplaceFile), 1);
     return run.record;
   }
 
@@ -219,7 +213,6 @@ class Walk {
     if (!run.recorded) violations.push_back("the run left no record");
     if (run.record.acted == 0) violations.push_back("the planned call never came");
     ++totals.faults;
-    CountRetries(run);
     const bool unexpanded = plans[0].kind == CallKind::kFullPath;
     const std::vector<std::string> found =
         unexpanded ? CheckUnexpandedPath(run.result, state)
@@ -319,10 +312,6 @@ class Walk {
         fault::CheckRecovery(reference_, before, run.result, fault::Snapshot(fixture_.Target())));
   }
 
-  static void CountRetries(const ChildRun& run) {
-    totals.retries += run.record.Count(CallKind::kSleep);
-  }
-
   static void Report(const std::string& scenario, const std::vector<std::string>& violations) {
     for (const std::string& violation : violations) {
       ++totals.violations;
@@ -350,7 +339,7 @@ TEST(Win32CrashWalk, CrashRightBeforeAndAfterEveryCall) {
 }
 
 // The calls that only a replacement undone after a 1177 makes: the move
-// back, the wait, the change check and the second try.
+// back, then the error line instead of the summary.
 TEST(Win32CrashWalk, CrashRightBeforeAndAfterEveryCallAfterA1177) {
   Walk walk;
   ASSERT_NO_FATAL_FAILURE(walk.LearnNormalRun());
@@ -366,6 +355,6 @@ int main(int argc, char** argv) {
   const addkvqs::win32_walk::Totals& totals = addkvqs::win32_walk::totals;
   std::cout << "windows walk: " << totals.faults << " faults injected, " << totals.crashes
             << " crashes simulated (" << totals.window_crashes << " with the history moved aside), "
-            << totals.retries << " retries, " << totals.violations << " invariant violations\n";
+            << totals.violations << " invariant violations\n";
   return status;
 }

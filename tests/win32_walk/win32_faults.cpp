@@ -12,11 +12,11 @@ using win32::Calls;
 using win32::RealCalls;
 
 constexpr std::array<std::string_view, kCallKindCount> kKindNames = {
-    "open_history",    "create_temporary", "open_other",   "read_file",
-    "write_file",      "write_console",    "flush",        "close",
-    "file_info",       "set_file_pointer", "find_first",   "find_next",
-    "file_attributes", "set_directory",    "full_path",    "replace_file",
-    "move_file",       "to_wide",          "to_multibyte", "sleep"};
+    "open_history",    "create_temporary", "open_other",  "read_file",
+    "write_file",      "write_console",    "flush",       "close",
+    "file_info",       "set_file_pointer", "find_first",  "find_next",
+    "file_attributes", "set_directory",    "full_path",   "replace_file",
+    "move_file",       "to_wide",          "to_multibyte"};
 
 constexpr std::array<std::string_view, 5> kActionNames = {"fail", "half", "aside", "crash_before",
                                                           "crash_after"};
@@ -181,12 +181,6 @@ int WINAPI ToMultiByteCounted(UINT code_page, DWORD flags, LPCWCH text, int size
   });
 }
 
-void WINAPI SleepCounted(DWORD milliseconds) {
-  const Plan* plan = Next(CallKind::kSleep);
-  RealCalls().sleep(milliseconds);
-  if (plan != nullptr && plan->action == Action::kCrashAfter) Crash();
-}
-
 template <class Number>
 std::optional<Number> NumberIn(std::string_view text) {
   Number number{};
@@ -315,7 +309,6 @@ void Install(std::vector<Plan> plans) {
   calls.move_file_ex = MoveFileCounted;
   calls.multi_byte_to_wide_char = ToWideCounted;
   calls.wide_char_to_multi_byte = ToMultiByteCounted;
-  calls.sleep = SleepCounted;
 }
 
 const CallRecord& RecordSoFar() {

@@ -38,9 +38,8 @@ enum class CallKind {
   kMoveFile,
   kToWide,
   kToMultiByte,
-  kSleep,
 };
-inline constexpr int kCallKindCount = 20;
+inline constexpr int kCallKindCount = 19;
 
 std::string_view KindName(CallKind kind);
 std::optional<CallKind> KindNamed(std::string_view name);
