@@ -161,17 +161,16 @@ class Walk {
     }
   }
 
-  // The move back after a 1177, which a normal run never makes, failing.
+  // The move back after a 1177, which a normal run never makes, failing:
+  // as the system refuses it, and because another program made a new
+  // history file in the meantime, which must stay as that program wrote it.
   void FaultTheMoveBack() {
     for (const FaultChoice& choice : FaultsFor(CallKind::kMoveFile)) {
-      const std::vector<Plan> plans{MovedAsideOnce(),
-                                    {CallKind::kMoveFile, 1, choice.action, choice.error}};
-      const ChildRun run = RunPlanned(plans);
-      ++totals.faults;
-      const std::string scenario = Describe(plans);
-      Report(scenario, CheckHistoryLeftAsBackup(run));
-      std::cout << "  " << scenario << " -> " << fault::Escaped(run.result.err) << "\n";
+      LeftAsBackupRun({MovedAsideOnce(), {CallKind::kMoveFile, 1, choice.action, choice.error}},
+                      FileState::Absent());
     }
+    LeftAsBackupRun({{CallKind::kReplaceFile, 1, Action::kMoveAsideAndRemake}},
+                    FileState::Regular(std::string(kMadeMeanwhile)));
   }
 
   void CrashAtEveryCall(const std::vector<Plan>& first, const CallRecord& counts) {
@@ -257,7 +256,8 @@ class Walk {
       // Stopped before the move back: what a crash inside the replacement
       // between its two moves leaves, and all that any program can leave.
       ++totals.window_crashes;
-      Report(scenario, CheckMovedAside(run.result, state, static_cast<int>(kCrashExitCode)));
+      Report(scenario, CheckMovedAside(run.result, state, static_cast<int>(kCrashExitCode),
+                                       FileState::Absent()));
       return;
     }
     Report(scenario, fault::CheckCrashedRun(reference_, run.result, state));
@@ -271,14 +271,17 @@ class Walk {
   }
 
   // The history file moved aside and not back: the old bytes under the
-  // backup path, the new ones in the temporary file, nothing else changed.
+  // backup path, the new ones in the temporary file, and under the history
+  // path nothing or what another program made there.
   std::vector<std::string> CheckMovedAside(const ChildResult& run, const DirState& state,
-                                           int status) {
+                                           int status, const FileState& history) {
     std::vector<std::string> found;
     if (run.exit_status != status) {
       found.push_back("exit status " + std::to_string(run.exit_status));
     }
-    if (state.history != FileState::Absent()) found.push_back("KVR.HST is there");
+    if (state.history != history) {
+      found.push_back("KVR.HST is " + testing::PrintToString(state.history));
+    }
     if (state.backup != FileState::Regular(reference_.old_history)) {
       found.push_back("KVR.HST.BAK does not hold the old bytes");
     }
@@ -290,9 +293,17 @@ class Walk {
 
   // A failed move back: the files as the replacement left them, and one
   // error line with the replacement's code that says where the history is.
-  std::vector<std::string> CheckHistoryLeftAsBackup(const ChildRun& run) {
+  void LeftAsBackupRun(const std::vector<Plan>& plans, const FileState& history) {
+    const ChildRun run = RunPlanned(plans);
+    ++totals.faults;
+    const std::string scenario = Describe(plans);
+    Report(scenario, CheckHistoryLeftAsBackup(run, history));
+    std::cout << "  " << scenario << " -> " << fault::Escaped(run.result.err) << "\n";
+  }
+
+  std::vector<std::string> CheckHistoryLeftAsBackup(const ChildRun& run, const FileState& history) {
     std::vector<std::string> found =
-        CheckMovedAside(run.result, fault::Snapshot(fixture_.Target()), 0);
+        CheckMovedAside(run.result, fault::Snapshot(fixture_.Target()), 0, history);
     const std::string expected_start = "EOSError: System Error.  Code: 1177.\r\n";
     const std::string expected_end =
         ". The previous history is in " + fixture_.Target() + "\\KVR.HST.BAK\r\n";

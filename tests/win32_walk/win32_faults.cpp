@@ -18,8 +18,8 @@ constexpr std::array<std::string_view, kCallKindCount> kKindNames = {
     "file_attributes", "set_directory",    "full_path",   "replace_file",
     "move_file",       "to_wide",          "to_multibyte"};
 
-constexpr std::array<std::string_view, 5> kActionNames = {"fail", "half", "aside", "crash_before",
-                                                          "crash_after"};
+constexpr std::array<std::string_view, 6> kActionNames = {
+    "fail", "half", "aside", "aside_remade", "crash_before", "crash_after"};
 
 std::vector<Plan> plans_in_force;
 CallRecord record;
@@ -140,14 +140,24 @@ DWORD WINAPI FullPathCounted(LPCWSTR name, DWORD room, LPWSTR into, LPWSTR* file
                 [&] { return RealCalls().get_full_path_name(name, room, into, file_part); });
 }
 
+void MakeFile(LPCWSTR name, std::string_view bytes) {
+  const HANDLE file = RealCalls().create_file(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD written = 0;
+  RealCalls().write_file(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  RealCalls().close_handle(file);
+}
+
 BOOL WINAPI ReplaceFileCounted(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD flags,
                                LPVOID exclude, LPVOID reserved) {
   const Plan* plan = Next(CallKind::kReplaceFile);
   BOOL done;
-  if (plan != nullptr && plan->action == Action::kMoveAside) {
+  if (plan != nullptr &&
+      (plan->action == Action::kMoveAside || plan->action == Action::kMoveAsideAndRemake)) {
     // What the system leaves when the replacement cannot take the history
     // file's name: the history file is the backup now.
     RealCalls().move_file_ex(replaced, backup, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (plan->action == Action::kMoveAsideAndRemake) MakeFile(replaced, kMadeMeanwhile);
     SetLastError(ERROR_UNABLE_TO_MOVE_REPLACEMENT_2);
     done = FALSE;
   } else {

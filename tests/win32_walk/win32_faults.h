@@ -46,12 +46,16 @@ std::optional<CallKind> KindNamed(std::string_view name);
 std::vector<CallKind> AllCallKinds();
 
 enum class Action {
-  kFail,           // fail with `error`
-  kShortTransfer,  // read or write: move half the bytes asked for
-  kMoveAside,      // replacement: move the history file to the backup, then fail with 1177
-  kCrashBefore,    // stop the process instead of making the call
-  kCrashAfter,     // make the call, then stop the process
+  kFail,                // fail with `error`
+  kShortTransfer,       // read or write: move half the bytes asked for
+  kMoveAside,           // replacement: move the history file to the backup, then fail with 1177
+  kMoveAsideAndRemake,  // as kMoveAside, and another program makes a new history file
+  kCrashBefore,         // stop the process instead of making the call
+  kCrashAfter,          // make the call, then stop the process
 };
+
+// What the other program of kMoveAsideAndRemake writes to the history path.
+inline constexpr std::string_view kMadeMeanwhile = "made by another program\r\n";
 
 struct Plan {
   CallKind kind = CallKind::kOpenHistory;
