@@ -29,7 +29,7 @@ class JsonReader {
         std::u16string name = String();
         SkipBlanks();
         if (!Take(':')) Fail("':' expected");
-        value.members.emplace_back(std::move(name), Value());
+        value.members.push_back({std::move(name), Value()});
       });
     } else if (Take('[')) {
       value.kind = JsonValue::Kind::kArray;
