@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <stdexcept>
 
@@ -39,6 +40,23 @@ HANDLE InheritableFile(const std::string& path, DWORD access, DWORD disposition)
   return handle;
 }
 
+// Under load, Wine now and then fails to bring up a new process and answers
+// ERROR_INTERNAL_ERROR (1359) before any of the child's code has run; the
+// start is then made again, a few times at most. Nothing of the tool has run
+// by then, so no run is repeated.
+bool StartChild(std::wstring& command_line, STARTUPINFOW& startup, PROCESS_INFORMATION& process) {
+  constexpr int kStarts = 3;
+  for (int start = 1;; ++start) {
+    if (CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                       &startup, &process)) {
+      return true;
+    }
+    if (GetLastError() != ERROR_INTERNAL_ERROR || start == kStarts) return false;
+    std::cerr << "walk: Wine could not start a child (error 1359); starting it again\n";
+    Sleep(100);
+  }
+}
+
 fault::ChildResult RunCaptured(const std::string& capture, std::wstring command_line) {
   const std::string out_path = capture + "\\out";
   const std::string err_path = capture + "\\err";
@@ -49,13 +67,13 @@ fault::ChildResult RunCaptured(const std::string& capture, std::wstring command_
   startup.hStdOutput = InheritableFile(out_path, GENERIC_WRITE, CREATE_ALWAYS);
   startup.hStdError = InheritableFile(err_path, GENERIC_WRITE, CREATE_ALWAYS);
   PROCESS_INFORMATION process{};
-  const BOOL started = CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0,
-                                      nullptr, nullptr, &startup, &process);
+  const bool started = StartChild(command_line, startup, process);
+  const DWORD start_error = GetLastError();
   CloseHandle(startup.hStdInput);
   CloseHandle(startup.hStdOutput);
   CloseHandle(startup.hStdError);
   if (!started) {
-    throw std::runtime_error("cannot start the child: error " + std::to_string(GetLastError()));
+    throw std::runtime_error("cannot start the child: error " + std::to_string(start_error));
   }
   fault::ChildResult result;
   if (WaitForSingleObject(process.hProcess, kGuardMilliseconds) == WAIT_OBJECT_0) {
