@@ -4,6 +4,7 @@
 // checked once when it is opened.
 #include <climits>
 
+#include "platform/win32/win32_calls.h"
 #include "platform/win32/win32_platform.h"
 #include "platform/win32/windows_api.h"
 
@@ -20,10 +21,12 @@ class Win32Converter final : public CodePageConverter {
     if (bytes.size() > INT_MAX) return std::nullopt;
     const int size = static_cast<int>(bytes.size());
     const DWORD flags = strict ? MB_ERR_INVALID_CHARS : 0;
-    const int count = MultiByteToWideChar(code_page_, flags, bytes.data(), size, nullptr, 0);
+    const int count =
+        Calls().multi_byte_to_wide_char(code_page_, flags, bytes.data(), size, nullptr, 0);
     if (count <= 0) return std::nullopt;
     std::wstring wide(static_cast<std::size_t>(count), L'\0');
-    const int made = MultiByteToWideChar(code_page_, flags, bytes.data(), size, wide.data(), count);
+    const int made =
+        Calls().multi_byte_to_wide_char(code_page_, flags, bytes.data(), size, wide.data(), count);
     if (made <= 0) return std::nullopt;
     return FromWide(wide.data(), static_cast<std::size_t>(made));
   }
@@ -35,13 +38,15 @@ class Win32Converter final : public CodePageConverter {
     // No default character and no used-default flag: what the code page
     // cannot hold becomes its best-fit character, else its own default
     // character.
-    const int count =
-        WideCharToMultiByte(code_page_, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-    if (count <= 0) return {};
+    const int count = Calls().wide_char_to_multi_byte(code_page_, 0, wide.data(), size, nullptr, 0,
+                                                      nullptr, nullptr);
+    // A conversion the system refuses is never taken for empty text: an
+    // empty history file or console line would be written in its place.
+    if (count <= 0) ThrowLastError();
     std::string bytes(static_cast<std::size_t>(count), '\0');
-    const int made = WideCharToMultiByte(code_page_, 0, wide.data(), size, bytes.data(), count,
-                                         nullptr, nullptr);
-    if (made <= 0) return {};
+    const int made = Calls().wide_char_to_multi_byte(code_page_, 0, wide.data(), size, bytes.data(),
+                                                     count, nullptr, nullptr);
+    if (made <= 0) ThrowLastError();
     bytes.resize(static_cast<std::size_t>(made));
     return bytes;
   }
