@@ -29,7 +29,10 @@ void ConsoleStream::EndLine() {
   OpenOnFirstUse();
   if (kind_ == StreamKind::kMissing) throw MakeInOutError(kStreamNotOpenCode, false);
   if (!line_.empty()) {
-    if (converter_) PutBytes(converter_->Encode(line_));
+    // A line never goes out without its text: a code page the system cannot
+    // convert with fails the line, as it fails a history file.
+    if (!converter_) throw InvalidCodePage();
+    PutBytes(converter_->Encode(line_));
     line_.clear();
   }
   PutBytes("\r\n");

@@ -23,7 +23,8 @@ class ConsoleStream {
 
   ConsoleStream& Put(std::u16string_view text);
   ConsoleStream& Put(std::int64_t number);
-  // Ends the line; raises EInOutError when the stream failed on it.
+  // Ends the line; raises EInOutError when the stream failed on it, and
+  // EEncodingError "Invalid code page" when its text cannot be converted.
   void EndLine();
   // Writes out what is left in the buffer; a failure is not reported.
   void FlushUnreported() noexcept;
@@ -38,7 +39,7 @@ class ConsoleStream {
   bool opened_ = false;
   StreamKind kind_ = StreamKind::kMissing;
   // Opened with the stream; none where the stream is missing or the system
-  // cannot convert with its code page, whose lines then carry no text.
+  // cannot convert with its code page.
   std::unique_ptr<CodePageConverter> converter_;
   std::u16string line_;  // the pieces of the line being put together
   std::string buffer_;

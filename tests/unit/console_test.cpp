@@ -5,11 +5,13 @@
 #include <limits>
 
 #include "tests/support/fake_platform.h"
+#include "tests/support/raised.h"
 
 namespace addkvqs {
 namespace {
 
 using testing::FakePlatform;
+using testing::Raised;
 using testing::StreamWrite;
 
 constexpr int kOut = 0;
@@ -109,12 +111,13 @@ TEST_F(ConsoleTest, EachStreamTakesItsCodePageFromItsKindAtFirstUse) {
             (std::vector<std::uint32_t>{testing::kFakeAnsiCodePage, kCodePageUtf8}));
 }
 
-TEST_F(ConsoleTest, ACodePageTheSystemCannotConvertWithLeavesTheLinesWithoutText) {
+TEST_F(ConsoleTest, ALineWhoseCodePageCannotConvertFailsInsteadOfLosingItsText) {
   platform_.redirected_code_page = 9999;
-  console_.Output().Put(u"Adding:   ").Put(u"a.kvq").EndLine();
-  console_.Output().Put(7).EndLine();
+  console_.Output().EndLine();
+  EXPECT_EQ(Raised([&] { console_.Output().Put(u"Adding:   ").Put(u"a.kvq").EndLine(); }),
+            u"EEncodingError: Invalid code page");
   console_.FlushAtExit();
-  EXPECT_EQ(platform_.Written(StdStream::kOutput), "\r\n\r\n");
+  EXPECT_EQ(platform_.Written(StdStream::kOutput), "\r\n");
 }
 
 TEST_F(ConsoleTest, AMissingStreamFailsEveryLineWithIOError105AndWritesNothing) {
