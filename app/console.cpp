@@ -17,13 +17,11 @@ bool IsAscii(std::u16string_view text) {
 void ConsoleStream::OpenOnFirstUse() {
   if (opened_) return;
   opened_ = true;
-  kind_ = platform_.QueryStream(stream_);
-  if (kind_ == StreamKind::kCharacterDevice) {
-    code_page_ = platform_.ConsoleOutputCodePage();
-  } else if (kind_ == StreamKind::kOther) {
-    code_page_ = platform_.RedirectedOutputCodePage();
-  }
-  keeps_ascii_ = kind_ != StreamKind::kMissing && CodePageKeepsAscii();
+  const StreamInfo info = platform_.DescribeStream(stream_);
+  kind_ = info.kind;
+  if (kind_ != StreamKind::kMissing) converter_ = platform_.OpenCodePage(info.code_page);
+  keeps_ascii_ = converter_ && CodePageKeepsAscii();
+  ascii_start_.reserve(kBufferSize);
 }
 
 bool ConsoleStream::CodePageKeepsAscii() const {
@@ -33,7 +31,12 @@ bool ConsoleStream::CodePageKeepsAscii() const {
     ascii[c] = static_cast<char16_t>(c);
     bytes[c] = static_cast<char>(c);
   }
-  return platform_.EncodeText(code_page_, ascii) == bytes;
+  try {
+    return converter_->Encode(ascii) == bytes;
+  } catch (const Exception&) {
+    // Then every line goes through the converter, which raises as it ends.
+    return false;
+  }
 }
 
 ConsoleStream& ConsoleStream::Put(std::u16string_view text) {
@@ -41,7 +44,8 @@ ConsoleStream& ConsoleStream::Put(std::u16string_view text) {
   if (kind_ == StreamKind::kMissing) return *this;
   // A line is converted in one piece from its first character that is not
   // ASCII on; where the code page keeps ASCII as it is, what comes before
-  // gives the same bytes without a conversion.
+  // gives the same bytes without a conversion. Nothing of the line goes out
+  // before it ends.
   if (line_.empty() && keeps_ascii_ && IsAscii(text)) {
     PutAscii(text);
   } else {
@@ -58,15 +62,23 @@ void ConsoleStream::EndLine() {
   OpenOnFirstUse();
   if (kind_ == StreamKind::kMissing) throw MakeInOutError(kStreamNotOpenCode, false);
   if (!line_.empty()) {
-    PutBytes(platform_.EncodeText(code_page_, line_));
+    // A line never goes out without its text: a code page the system cannot
+    // convert with fails the line, as it fails a history file.
+    if (!converter_) throw InvalidCodePage();
+    const std::string rest = converter_->Encode(line_);
+    PutBytes(ascii_start_);
+    PutBytes(rest);
     line_.clear();
+  } else {
+    PutBytes(ascii_start_);
   }
+  ascii_start_.clear();
   PutBytes("\r\n");
   if (kind_ == StreamKind::kCharacterDevice) WriteBuffer();
   if (failure_ != 0) {
     const ErrorCode code = failure_;
     failure_ = 0;
-    throw MakeInOutError(code, platform_.IsAccessDenied(code));
+    throw MakeInOutError(code, platform_.Classify(code) == FailureKind::kAccessDenied);
   }
 }
 
@@ -80,14 +92,7 @@ void ConsoleStream::FlushUnreported() noexcept {
 }
 
 void ConsoleStream::PutAscii(std::u16string_view text) {
-  while (!text.empty()) {
-    const std::size_t room = kBufferSize - buffered_;
-    const std::size_t take = text.size() < room ? text.size() : room;
-    for (std::size_t i = 0; i < take; ++i) buffer_[buffered_ + i] = static_cast<char>(text[i]);
-    buffered_ += take;
-    text.remove_prefix(take);
-    if (buffered_ == kBufferSize) WriteBuffer();
-  }
+  for (const char16_t c : text) ascii_start_ += static_cast<char>(c);
 }
 
 void ConsoleStream::PutBytes(std::string_view bytes) {

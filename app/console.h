@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -22,7 +23,8 @@ class ConsoleStream {
 
   ConsoleStream& Put(std::u16string_view text);
   ConsoleStream& Put(std::int64_t number);
-  // Ends the line; raises EInOutError when the stream failed on it.
+  // Ends the line; raises EInOutError when the stream failed on it, and
+  // EEncodingError "Invalid code page" when its text cannot be converted.
   void EndLine();
   // Writes out what is left in the buffer; a failure is not reported.
   void FlushUnreported() noexcept;
@@ -32,6 +34,7 @@ class ConsoleStream {
   // Whether the code page writes every ASCII character as its own byte,
   // so that ASCII text can go into the buffer without a conversion.
   bool CodePageKeepsAscii() const;
+  // Adds ASCII text to the line's start.
   void PutAscii(std::u16string_view text);
   void PutBytes(std::string_view bytes);
   void WriteBuffer();
@@ -40,10 +43,14 @@ class ConsoleStream {
   StdStream stream_;
   bool opened_ = false;
   StreamKind kind_ = StreamKind::kMissing;
-  std::uint32_t code_page_ = 0;
+  // Opened with the stream; none where the stream is missing or the system
+  // cannot convert with its code page.
+  std::unique_ptr<CodePageConverter> converter_;
   bool keeps_ascii_ = false;
-  // The rest of the line from its first piece that is not plain ASCII on:
-  // it is converted as a whole when the line ends.
+  // The line's pieces of plain ASCII up to its first other piece, as bytes,
+  // and the rest of the line from there, converted as a whole when the line
+  // ends.
+  std::string ascii_start_;
   std::u16string line_;
   char buffer_[kBufferSize];
   std::size_t buffered_ = 0;

@@ -20,6 +20,13 @@ EOSError MakeOSError(ErrorCode code, std::u16string_view untrimmed_system_text) 
                        {DecimalText(signed_code), TrimSystemText(untrimmed_system_text), u""}));
 }
 
+EOSError HistoryLeftAsBackup(ErrorCode code, std::u16string_view untrimmed_system_text,
+                             std::u16string_view backup_path) {
+  return EOSError(code, FillFormat(u"System Error.  Code: %d.\r\n%s. The previous history is in %s",
+                                   {DecimalText(static_cast<std::int32_t>(code)),
+                                    TrimSystemText(untrimmed_system_text), backup_path}));
+}
+
 EInOutError MakeInOutError(ErrorCode code, bool access_denied) {
   if (access_denied) return EInOutError(code, u"File access denied");
   return EInOutError(code,

@@ -14,6 +14,10 @@ namespace addkvqs {
 // EOSError for a failed system call: the two-line message with the code and
 // the system's text for it, or the fixed text when the code is 0.
 EOSError MakeOSError(ErrorCode code, std::u16string_view untrimmed_system_text);
+// The same error of a replacement that failed after moving the history file
+// aside, when it could not be moved back: the message says where it is.
+EOSError HistoryLeftAsBackup(ErrorCode code, std::u16string_view untrimmed_system_text,
+                             std::u16string_view backup_path);
 
 // EInOutError for a console line that could not be written: "File access
 // denied" where access was denied, else "I/O error %d" with the code.

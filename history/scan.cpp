@@ -7,7 +7,6 @@
 namespace addkvqs {
 namespace {
 
-constexpr ErrorCode kFileNotFoundCode = 2;
 constexpr std::size_t kLongestDirectoryPath = 247;
 
 bool IsValidMask(std::u16string_view mask) {
@@ -34,7 +33,7 @@ bool HasMisplacedColon(std::u16string_view path) {
 void CheckScanArguments(Platform& platform, std::u16string_view directory,
                         std::u16string_view mask) {
   const FullPathResult full = platform.ExpandFullPath(directory);
-  if (full.last_error != 0 && full.last_error != kFileNotFoundCode) {
+  if (full.last_error != 0 && platform.Classify(full.last_error) != FailureKind::kFileNotFound) {
     throw NotSupportedFromSystem(platform.ErrorText(full.last_error));
   }
   const std::u16string& path = full.path;

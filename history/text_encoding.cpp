@@ -4,6 +4,7 @@
 
 #include "common/code_pages.h"
 #include "common/error_messages.h"
+#include "common/errors.h"
 #include "common/text.h"
 #include "common/utf.h"
 #include "platform/platform.h"
@@ -39,9 +40,14 @@ DetectedEncoding DetectByteOrderMark(std::string_view bytes) {
 }
 
 TextCodec::TextCodec(Platform& platform)
-    : platform_(platform), ansi_code_page_(platform.AnsiCodePage()) {
-  if (!platform_.IsCodePageUsable(ansi_code_page_)) throw InvalidCodePage();
+    : ansi_code_page_(platform.AnsiCodePage()), ansi_(platform.OpenCodePage(ansi_code_page_)) {
+  if (!ansi_) throw InvalidCodePage();
+  utf8_ = platform.OpenCodePage(kCodePageUtf8);
+  if (!utf8_) throw InvalidCodePage();
 }
+
+TextCodec::TextCodec(TextCodec&&) noexcept = default;
+TextCodec::~TextCodec() = default;
 
 std::string_view TextCodec::ByteOrderMark(TextEncoding encoding) const {
   if (encoding == TextEncoding::kAnsi) {
@@ -68,7 +74,7 @@ std::optional<std::u16string> TextCodec::Decode(TextEncoding encoding,
   std::optional<std::u16string> text;
   switch (encoding) {
     case TextEncoding::kUtf8:
-      text = platform_.DecodeText(kCodePageUtf8, bytes, /*strict=*/true);
+      text = utf8_->Decode(bytes, /*strict=*/true);
       break;
     case TextEncoding::kUtf16LE:
       text = DecodeUtf16(bytes, ByteOrder::kLittleEndian);
@@ -80,7 +86,7 @@ std::optional<std::u16string> TextCodec::Decode(TextEncoding encoding,
       if (ansi_code_page_ == kCodePageUtf16LE || ansi_code_page_ == kCodePageUtf16BE) {
         return Decode(*UnicodeFormOf(ansi_code_page_), bytes);
       }
-      text = platform_.DecodeText(ansi_code_page_, bytes, /*strict=*/false);
+      text = ansi_->Decode(bytes, /*strict=*/false);
       break;
   }
   // Bytes that yield no character at all cannot be decoded.
@@ -101,7 +107,13 @@ bool TextCodec::EveryAnsiByteRoundTrips() const {
 const SingleByteTable* TextCodec::AnsiTable() const {
   if (!ansi_table_made_) {
     ansi_table_made_ = true;
-    ansi_table_ = MakeAnsiTable();
+    try {
+      ansi_table_ = MakeAnsiTable();
+    } catch (const Exception&) {
+      // A conversion the system refuses leaves the text to the converter,
+      // which raises where it always does.
+      ansi_table_.reset();
+    }
   }
   return ansi_table_ ? &*ansi_table_ : nullptr;
 }
@@ -115,7 +127,7 @@ std::optional<SingleByteTable> TextCodec::MakeAnsiTable() const {
   for (int value = 0; value < 256; ++value) {
     const std::string byte(1, static_cast<char>(value));
     every_byte[static_cast<std::size_t>(value)] = byte[0];
-    const std::optional<std::u16string> text = platform_.DecodeText(ansi_code_page_, byte, false);
+    const std::optional<std::u16string> text = ansi_->Decode(byte, /*strict=*/false);
     if (!text || text->size() != 1 || IsHighSurrogate((*text)[0]) || IsLowSurrogate((*text)[0])) {
       return std::nullopt;
     }
@@ -128,14 +140,14 @@ std::optional<SingleByteTable> TextCodec::MakeAnsiTable() const {
     table.characters[value] = c;
     table.bytes_of.emplace_back(c, static_cast<unsigned char>(value));
     one_by_one += c;
-    if (platform_.EncodeText(ansi_code_page_, *text) != byte) table.every_byte_round_trips = false;
+    if (ansi_->Encode(*text) != byte) table.every_byte_round_trips = false;
   }
   // A code page in which some byte leads a longer character reads a run of
   // bytes differently than each byte on its own, in one order or the other.
   const std::string reversed(every_byte.rbegin(), every_byte.rend());
   const std::u16string reversed_one_by_one(one_by_one.rbegin(), one_by_one.rend());
-  if (platform_.DecodeText(ansi_code_page_, every_byte, false) != one_by_one ||
-      platform_.DecodeText(ansi_code_page_, reversed, false) != reversed_one_by_one) {
+  if (ansi_->Decode(every_byte, /*strict=*/false) != one_by_one ||
+      ansi_->Decode(reversed, /*strict=*/false) != reversed_one_by_one) {
     return std::nullopt;
   }
   std::sort(table.bytes_of.begin(), table.bytes_of.end());
@@ -231,7 +243,7 @@ void TextCodec::DecodeLine(LineUnits units, std::string_view bytes, std::u16stri
 std::string TextCodec::Encode(TextEncoding encoding, std::u16string_view text) const {
   switch (encoding) {
     case TextEncoding::kUtf8:
-      return platform_.EncodeText(kCodePageUtf8, text);
+      return utf8_->Encode(text);
     case TextEncoding::kUtf16LE:
       return EncodeUtf16(text, ByteOrder::kLittleEndian);
     case TextEncoding::kUtf16BE:
@@ -240,7 +252,7 @@ std::string TextCodec::Encode(TextEncoding encoding, std::u16string_view text) c
       if (ansi_code_page_ == kCodePageUtf16LE || ansi_code_page_ == kCodePageUtf16BE) {
         return Encode(*UnicodeFormOf(ansi_code_page_), text);
       }
-      return platform_.EncodeText(ansi_code_page_, text);
+      return ansi_->Encode(text);
   }
   return {};
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,7 +13,8 @@
 
 namespace addkvqs {
 
-// The codec reaches the ANSI code page through the platform.
+// The codec takes its converters from the platform.
+class CodePageConverter;
 class Platform;
 
 enum class TextEncoding { kAnsi, kUtf8, kUtf16LE, kUtf16BE };
@@ -46,9 +48,12 @@ struct SingleByteTable {
 
 class TextCodec {
  public:
-  // Reads the ANSI code page; raises EEncodingError "Invalid code page" when
-  // the system cannot convert with it.
+  // Reads the ANSI code page and opens the converters of it and of UTF-8,
+  // for as many conversions as the run makes; raises EEncodingError
+  // "Invalid code page" when the system cannot convert with one of them.
   explicit TextCodec(Platform& platform);
+  TextCodec(TextCodec&&) noexcept;
+  ~TextCodec();
 
   // The mark a save writes; ANSI has one only where its code page does.
   std::string_view ByteOrderMark(TextEncoding encoding) const;
@@ -82,12 +87,13 @@ class TextCodec {
 
  private:
   // The table of the ANSI code page where it is a single-byte one, made on
-  // first use from the platform's own conversion of each byte.
+  // first use from the converter's own conversion of each byte.
   const SingleByteTable* AnsiTable() const;
   std::optional<SingleByteTable> MakeAnsiTable() const;
 
-  Platform& platform_;
   std::uint32_t ansi_code_page_;
+  std::unique_ptr<const CodePageConverter> ansi_;
+  std::unique_ptr<const CodePageConverter> utf8_;
   mutable bool ansi_table_made_ = false;
   mutable std::optional<SingleByteTable> ansi_table_;
 };

@@ -70,6 +70,16 @@ class File {
   virtual void Close() = 0;
 };
 
+// The conversions between one code page and UTF-16, set up once and used
+// for as many texts as a run has.
+class CodePageConverter {
+ public:
+  virtual ~CodePageConverter() = default;
+  // Bytes to text; `strict` fails (nothing) on bytes that are not valid.
+  virtual std::optional<std::u16string> Decode(std::string_view bytes, bool strict) const = 0;
+  virtual std::string Encode(std::u16string_view text) const = 0;
+};
+
 enum class StdStream { kOutput, kError };
 
 enum class StreamKind {
@@ -77,6 +87,16 @@ enum class StreamKind {
   kOther,            // a file or a pipe: written when the buffer is full
   kMissing,          // no handle, or one whose kind cannot be told
 };
+
+// What a standard stream is, told once when the stream opens.
+struct StreamInfo {
+  StreamKind kind = StreamKind::kMissing;
+  // The code page its text is written in; 0 for a missing stream.
+  std::uint32_t code_page = 0;
+};
+
+// The failures the tool tells apart, whatever the system's numbers for them.
+enum class FailureKind { kFileNotFound, kAccessDenied, kOther };
 
 class Platform {
  public:
@@ -118,22 +138,19 @@ class Platform {
 
   // Code pages.
   virtual std::uint32_t AnsiCodePage() = 0;
-  virtual bool IsCodePageUsable(std::uint32_t code_page) = 0;
-  // Bytes to text; `strict` fails (nothing) on bytes that are not valid.
-  virtual std::optional<std::u16string> DecodeText(std::uint32_t code_page, std::string_view bytes,
-                                                   bool strict) = 0;
-  virtual std::string EncodeText(std::uint32_t code_page, std::u16string_view text) = 0;
+  // The converter of a code page; nullptr when the system cannot convert
+  // with it.
+  virtual std::unique_ptr<CodePageConverter> OpenCodePage(std::uint32_t code_page) = 0;
 
   // Console.
-  virtual StreamKind QueryStream(StdStream stream) = 0;
-  virtual std::uint32_t ConsoleOutputCodePage() = 0;
-  // The code page of a stream that is not a character device.
-  virtual std::uint32_t RedirectedOutputCodePage() = 0;
+  // The kind of a standard stream and the code page its text takes: a
+  // character device the console's, a file or a pipe the platform's own.
+  virtual StreamInfo DescribeStream(StdStream stream) = 0;
   // Writes bytes to a standard stream; raises EOSError with the code.
   virtual void WriteStream(StdStream stream, std::string_view bytes) = 0;
-  // Whether an error code means that access was denied; Windows says so
-  // with code 5.
-  virtual bool IsAccessDenied(ErrorCode code) const { return code == 5; }
+
+  // What a failed call's error code means to the tool.
+  virtual FailureKind Classify(ErrorCode code) const = 0;
 
   // Host lookup.
   // True where the 64-bit host executable is the one to look for.

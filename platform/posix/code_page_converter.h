@@ -1,23 +1,28 @@
-// Conversions between a Windows code page and UTF-16 on POSIX, through ICU's
-// tables of the Windows code pages.
+// Conversions between a Windows code page and UTF-16 on POSIX: UTF-8 by the
+// tool's own codec, the other code pages through ICU's tables of the
+// Windows code pages.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/platform.h"
+
 namespace addkvqs::posix {
 
-// The converter name for a code page, or nothing when there is none.
+// The ICU converter name for a code page, or nothing when there is none.
 std::optional<std::string_view> ConverterNameFor(std::uint32_t code_page);
 
-bool CanConvert(std::uint32_t code_page);
-// Bytes without a mapping become the converter's substitute character.
-std::u16string DecodeCodePage(std::uint32_t code_page, std::string_view bytes);
-// Characters the code page cannot hold become a best-fit character where the
-// table has one, else "?".
-std::string EncodeCodePage(std::uint32_t code_page, std::u16string_view text);
+// The converter of a code page, or nullptr when there is none.
+// UTF-8 decodes strictly or with U+FFFD for bad bytes, and encodes the lone
+// surrogates that carry the stray bytes of file names back as those bytes.
+// A table's code page decodes bytes without a mapping to the table's
+// substitute character, strict or not, and encodes characters it cannot
+// hold as a best-fit character where the table has one, else as "?".
+std::unique_ptr<CodePageConverter> OpenCodePageConverter(std::uint32_t code_page);
 
 // Every code unit to its simple lower-case form; surrogates and code units
 // without one stay.

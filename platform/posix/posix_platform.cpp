@@ -6,6 +6,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -117,30 +118,29 @@ void PosixPlatform::LowerCase(std::u16string& text) {
   LowerCaseCodeUnits(text);
 }
 
-bool PosixPlatform::IsCodePageUsable(std::uint32_t code_page) {
-  return code_page == kCodePageUtf8 || CanConvert(code_page);
+std::unique_ptr<CodePageConverter> PosixPlatform::OpenCodePage(std::uint32_t code_page) {
+  return OpenCodePageConverter(code_page);
 }
 
-std::optional<std::u16string> PosixPlatform::DecodeText(std::uint32_t code_page,
-                                                        std::string_view bytes, bool strict) {
-  if (code_page == kCodePageUtf8) {
-    if (strict) return DecodeUtf8Strict(bytes);
-    return DecodeUtf8Lenient(bytes, InvalidUtf8::kReplace);
-  }
-  return DecodeCodePage(code_page, bytes);
-}
-
-std::string PosixPlatform::EncodeText(std::uint32_t code_page, std::u16string_view text) {
-  // Console text carries the stray bytes of file names back as they were.
-  if (code_page == kCodePageUtf8) return ToNative(text);
-  return EncodeCodePage(code_page, text);
-}
-
-StreamKind PosixPlatform::QueryStream(StdStream stream) {
-  if (stream == StdStream::kOutput ? output_missing_ : error_missing_) return StreamKind::kMissing;
+StreamInfo PosixPlatform::DescribeStream(StdStream stream) {
+  if (stream == StdStream::kOutput ? output_missing_ : error_missing_) return {};
   struct stat status;
-  if (Calls().fstat(DescriptorOf(stream), &status) != 0) return StreamKind::kMissing;
-  return S_ISCHR(status.st_mode) ? StreamKind::kCharacterDevice : StreamKind::kOther;
+  if (Calls().fstat(DescriptorOf(stream), &status) != 0) return {};
+  const StreamKind kind =
+      S_ISCHR(status.st_mode) ? StreamKind::kCharacterDevice : StreamKind::kOther;
+  return {kind, kCodePageUtf8};
+}
+
+FailureKind PosixPlatform::Classify(ErrorCode code) const {
+  switch (code) {
+    case ENOENT:
+      return FailureKind::kFileNotFound;
+    case EACCES:
+    case EPERM:
+      return FailureKind::kAccessDenied;
+    default:
+      return FailureKind::kOther;
+  }
 }
 
 void PosixPlatform::WriteStream(StdStream stream, std::string_view bytes) {

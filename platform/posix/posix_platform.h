@@ -1,7 +1,6 @@
 // The platform on POSIX systems.
 #pragma once
 
-#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -31,17 +30,12 @@ class PosixPlatform : public Platform {
                          std::u16string_view backup) override;
 
   std::uint32_t AnsiCodePage() override { return ansi_code_page_; }
-  bool IsCodePageUsable(std::uint32_t code_page) override;
-  std::optional<std::u16string> DecodeText(std::uint32_t code_page, std::string_view bytes,
-                                           bool strict) override;
-  std::string EncodeText(std::uint32_t code_page, std::u16string_view text) override;
+  std::unique_ptr<CodePageConverter> OpenCodePage(std::uint32_t code_page) override;
 
-  StreamKind QueryStream(StdStream stream) override;
   // Console text is UTF-8 on every kind of handle.
-  std::uint32_t ConsoleOutputCodePage() override { return kCodePageUtf8; }
-  std::uint32_t RedirectedOutputCodePage() override { return kCodePageUtf8; }
+  StreamInfo DescribeStream(StdStream stream) override;
   void WriteStream(StdStream stream, std::string_view bytes) override;
-  bool IsAccessDenied(ErrorCode code) const override { return code == EACCES || code == EPERM; }
+  FailureKind Classify(ErrorCode code) const override;
 
   bool IsWow64() override;
   std::u16string SearchExecutable(std::u16string_view name) override;

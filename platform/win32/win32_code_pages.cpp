@@ -1,47 +1,66 @@
 // Code pages: the system's own conversions between a code page and UTF-16,
-// each a call that counts and a call that converts.
+// each a call that counts and a call that converts. The system keeps no
+// state for a code page, so a converter is the number it converts with,
+// checked once when it is opened.
 #include <climits>
 
+#include "platform/win32/win32_calls.h"
 #include "platform/win32/win32_platform.h"
 #include "platform/win32/windows_api.h"
 
 namespace addkvqs::win32 {
+namespace {
 
-bool Win32Platform::IsCodePageUsable(std::uint32_t code_page) {
+class Win32Converter final : public CodePageConverter {
+ public:
+  explicit Win32Converter(std::uint32_t code_page) : code_page_(code_page) {}
+
+  std::optional<std::u16string> Decode(std::string_view bytes, bool strict) const override {
+    if (bytes.empty()) return std::u16string();
+    // The calls count in int; the history file is refused long before that.
+    if (bytes.size() > INT_MAX) return std::nullopt;
+    const int size = static_cast<int>(bytes.size());
+    const DWORD flags = strict ? MB_ERR_INVALID_CHARS : 0;
+    const int count =
+        Calls().multi_byte_to_wide_char(code_page_, flags, bytes.data(), size, nullptr, 0);
+    if (count <= 0) return std::nullopt;
+    std::wstring wide(static_cast<std::size_t>(count), L'\0');
+    const int made =
+        Calls().multi_byte_to_wide_char(code_page_, flags, bytes.data(), size, wide.data(), count);
+    if (made <= 0) return std::nullopt;
+    return FromWide(wide.data(), static_cast<std::size_t>(made));
+  }
+
+  std::string Encode(std::u16string_view text) const override {
+    if (text.empty() || text.size() > INT_MAX) return {};
+    const std::wstring wide = ToWide(text);
+    const int size = static_cast<int>(wide.size());
+    // No default character and no used-default flag: what the code page
+    // cannot hold becomes its best-fit character, else its own default
+    // character.
+    const int count = Calls().wide_char_to_multi_byte(code_page_, 0, wide.data(), size, nullptr, 0,
+                                                      nullptr, nullptr);
+    // A conversion the system refuses is never taken for empty text: an
+    // empty history file or console line would be written in its place.
+    if (count <= 0) ThrowLastError();
+    std::string bytes(static_cast<std::size_t>(count), '\0');
+    const int made = Calls().wide_char_to_multi_byte(code_page_, 0, wide.data(), size, bytes.data(),
+                                                     count, nullptr, nullptr);
+    if (made <= 0) ThrowLastError();
+    bytes.resize(static_cast<std::size_t>(made));
+    return bytes;
+  }
+
+ private:
+  std::uint32_t code_page_;
+};
+
+}  // namespace
+
+std::unique_ptr<CodePageConverter> Win32Platform::OpenCodePage(std::uint32_t code_page) {
   CPINFO information;
-  return GetCPInfo(code_page, &information) != FALSE;
-}
-
-std::optional<std::u16string> Win32Platform::DecodeText(std::uint32_t code_page,
-                                                        std::string_view bytes, bool strict) {
-  if (bytes.empty()) return std::u16string();
-  // The calls count in int; the history file is refused long before that.
-  if (bytes.size() > INT_MAX) return std::nullopt;
-  const int size = static_cast<int>(bytes.size());
-  const DWORD flags = strict ? MB_ERR_INVALID_CHARS : 0;
-  const int count = MultiByteToWideChar(code_page, flags, bytes.data(), size, nullptr, 0);
-  if (count <= 0) return std::nullopt;
-  std::wstring wide(static_cast<std::size_t>(count), L'\0');
-  const int made = MultiByteToWideChar(code_page, flags, bytes.data(), size, wide.data(), count);
-  if (made <= 0) return std::nullopt;
-  return FromWide(wide.data(), static_cast<std::size_t>(made));
-}
-
-std::string Win32Platform::EncodeText(std::uint32_t code_page, std::u16string_view text) {
-  if (text.empty() || text.size() > INT_MAX) return {};
-  const std::wstring wide = ToWide(text);
-  const int size = static_cast<int>(wide.size());
-  // No default character and no used-default flag: what the code page cannot
-  // hold becomes its best-fit character, else its own default character.
-  const int count =
-      WideCharToMultiByte(code_page, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-  if (count <= 0) return {};
-  std::string bytes(static_cast<std::size_t>(count), '\0');
-  const int made =
-      WideCharToMultiByte(code_page, 0, wide.data(), size, bytes.data(), count, nullptr, nullptr);
-  if (made <= 0) return {};
-  bytes.resize(static_cast<std::size_t>(made));
-  return bytes;
+  if (GetCPInfo(code_page, &information) == FALSE) return nullptr;
+  return std::make_unique<Win32Converter>(code_page);
 }
 
 }  // namespace addkvqs::win32

@@ -1,5 +1,6 @@
-// Files: the history file opened for reading, the temporary file created
-// for writing, and the replacement that keeps the backup.
+// Files: the history file opened for reading and the temporary file created
+// for writing.
+#include "platform/win32/win32_calls.h"
 #include "platform/win32/win32_platform.h"
 #include "platform/win32/windows_api.h"
 
@@ -15,14 +16,14 @@ class Win32File : public File {
   Win32File(HANDLE handle, bool flush_on_close)
       : handle_(handle), flush_on_close_(flush_on_close) {}
   ~Win32File() override {
-    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    if (handle_ != INVALID_HANDLE_VALUE) Calls().close_handle(handle_);
   }
   Win32File(const Win32File&) = delete;
   Win32File& operator=(const Win32File&) = delete;
 
   FileStamp Stamp() override {
     BY_HANDLE_FILE_INFORMATION information;
-    if (!GetFileInformationByHandle(handle_, &information)) ThrowLastError();
+    if (!Calls().get_file_information_by_handle(handle_, &information)) ThrowLastError();
     const FILETIME& written = information.ftLastWriteTime;
     return {Combined(information.nFileSizeHigh, information.nFileSizeLow),
             static_cast<std::int64_t>(Combined(written.dwHighDateTime, written.dwLowDateTime))};
@@ -39,14 +40,14 @@ class Win32File : public File {
   std::size_t Read(char* into, std::size_t count) override {
     const DWORD ask = count > MAXDWORD ? MAXDWORD : static_cast<DWORD>(count);
     DWORD got = 0;
-    if (!ReadFile(handle_, into, ask, &got, nullptr)) ThrowLastError();
+    if (!Calls().read_file(handle_, into, ask, &got, nullptr)) ThrowLastError();
     return got;
   }
 
   std::size_t Write(const char* from, std::size_t count) override {
     const DWORD ask = count > MAXDWORD ? MAXDWORD : static_cast<DWORD>(count);
     DWORD written = 0;
-    if (!WriteFile(handle_, from, ask, &written, nullptr)) return 0;
+    if (!Calls().write_file(handle_, from, ask, &written, nullptr)) return 0;
     return written;
   }
 
@@ -55,12 +56,12 @@ class Win32File : public File {
   void Close() override {
     const HANDLE handle = handle_;
     handle_ = INVALID_HANDLE_VALUE;
-    if (flush_on_close_ && !FlushFileBuffers(handle)) {
+    if (flush_on_close_ && !Calls().flush_file_buffers(handle)) {
       const DWORD error = GetLastError();
-      CloseHandle(handle);
+      Calls().close_handle(handle);
       ThrowError(error);
     }
-    if (!CloseHandle(handle)) ThrowLastError();
+    if (!Calls().close_handle(handle)) ThrowLastError();
   }
 
  private:
@@ -70,7 +71,7 @@ class Win32File : public File {
     LONG high = static_cast<LONG>(distance >> 32);
     SetLastError(0);
     const DWORD low =
-        SetFilePointer(handle_, static_cast<LONG>(distance & 0xFFFFFFFF), &high, method);
+        Calls().set_file_pointer(handle_, static_cast<LONG>(distance & 0xFFFFFFFF), &high, method);
     if (low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) ThrowLastError();
     return Combined(static_cast<DWORD>(high), low);
   }
@@ -83,27 +84,17 @@ class Win32File : public File {
 
 std::unique_ptr<File> Win32Platform::OpenExisting(std::u16string_view path) {
   // Others may read the file while it is open, but not write it.
-  const HANDLE handle = CreateFileW(ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle = Calls().create_file(ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) ThrowLastError();
   return std::make_unique<Win32File>(handle, false);
 }
 
 std::unique_ptr<File> Win32Platform::CreateAlways(std::u16string_view path) {
-  const HANDLE handle = CreateFileW(ToWide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle = Calls().create_file(ToWide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                            nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) ThrowLastError();
   return std::make_unique<Win32File>(handle, true);
-}
-
-void Win32Platform::ReplaceWithBackup(std::u16string_view replaced, std::u16string_view replacement,
-                                      std::u16string_view backup) {
-  // Attributes and access rights that cannot be carried over to the new
-  // file do not fail the replacement.
-  if (!ReplaceFileW(ToWide(replaced).c_str(), ToWide(replacement).c_str(), ToWide(backup).c_str(),
-                    REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
-    ThrowLastError();
-  }
 }
 
 }  // namespace addkvqs::win32

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/win32/win32_calls.h"
 #include "platform/win32/win32_platform.h"
 #include "platform/win32/windows_api.h"
 
@@ -31,7 +32,7 @@ bool MeansAbsent(DWORD error) {
 // Whether the target of a link can be opened for reading; a directory opens
 // only with backup semantics.
 bool LinkTargetOpens(const std::wstring& path) {
-  const ScopedHandle target(CreateFileW(
+  const ScopedHandle target(Calls().create_file(
       path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   return target.IsValid();
@@ -47,7 +48,7 @@ class Win32Listing : public DirectoryListing {
   Win32Listing& operator=(const Win32Listing&) = delete;
 
   bool Next(DirectoryEntry& entry) override {
-    if (!first_pending_ && !FindNextFileW(search_, &found_)) return false;
+    if (!first_pending_ && !Calls().find_next_file(search_, &found_)) return false;
     first_pending_ = false;
     const wchar_t* name = found_.cFileName;
     entry.name = FromWide(name, std::wstring_view(name).size());
@@ -67,13 +68,14 @@ FullPathResult Win32Platform::ExpandFullPath(std::u16string_view path) {
   const std::wstring name = ToWide(path);
   std::vector<wchar_t> room(kFullPathRoom);
   SetLastError(0);
-  DWORD length =
-      GetFullPathNameW(name.c_str(), static_cast<DWORD>(room.size()), room.data(), nullptr);
+  DWORD length = Calls().get_full_path_name(name.c_str(), static_cast<DWORD>(room.size()),
+                                            room.data(), nullptr);
   // A path that does not fit is answered with the room it needs, the
   // terminator included, and is asked for again with that room.
   while (length > room.size()) {
     room.resize(length);
-    length = GetFullPathNameW(name.c_str(), static_cast<DWORD>(room.size()), room.data(), nullptr);
+    length = Calls().get_full_path_name(name.c_str(), static_cast<DWORD>(room.size()), room.data(),
+                                        nullptr);
   }
   const ErrorCode last_error = GetLastError();
   if (length == 0) return {false, {}, last_error};
@@ -82,7 +84,7 @@ FullPathResult Win32Platform::ExpandFullPath(std::u16string_view path) {
 
 bool Win32Platform::DirectoryExists(std::u16string_view path) {
   const std::wstring name = ToWide(path);
-  const DWORD attributes = GetFileAttributesW(name.c_str());
+  const DWORD attributes = Calls().get_file_attributes(name.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return !MeansAbsent(GetLastError());
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return false;
   if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return true;
@@ -91,7 +93,7 @@ bool Win32Platform::DirectoryExists(std::u16string_view path) {
 
 std::unique_ptr<DirectoryListing> Win32Platform::FindFiles(std::u16string_view pattern) {
   WIN32_FIND_DATAW first;
-  const HANDLE search = FindFirstFileW(ToWide(pattern).c_str(), &first);
+  const HANDLE search = Calls().find_first_file(ToWide(pattern).c_str(), &first);
   if (search == INVALID_HANDLE_VALUE) return nullptr;
   return std::make_unique<Win32Listing>(search, first);
 }

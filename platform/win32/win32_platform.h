@@ -15,12 +15,11 @@ class Win32Platform : public Platform {
   CommandLineArguments Arguments() override;
   std::u16string CurrentDirectory() override;
   bool ChangeDirectory(std::u16string_view path) override;
-  StreamKind QueryStream(StdStream stream) override;
-  std::uint32_t ConsoleOutputCodePage() override;
-  // Files and pipes get the ANSI code page.
-  std::uint32_t RedirectedOutputCodePage() override { return ansi_code_page_; }
+  // A console takes its output code page, files and pipes the ANSI code page.
+  StreamInfo DescribeStream(StdStream stream) override;
   void WriteStream(StdStream stream, std::string_view bytes) override;
   std::u16string ErrorText(ErrorCode code) override;
+  FailureKind Classify(ErrorCode code) const override;
 
   // Paths and directories.
   FullPathResult ExpandFullPath(std::u16string_view path) override;
@@ -36,10 +35,7 @@ class Win32Platform : public Platform {
 
   // Code pages.
   std::uint32_t AnsiCodePage() override { return ansi_code_page_; }
-  bool IsCodePageUsable(std::uint32_t code_page) override;
-  std::optional<std::u16string> DecodeText(std::uint32_t code_page, std::string_view bytes,
-                                           bool strict) override;
-  std::string EncodeText(std::uint32_t code_page, std::u16string_view text) override;
+  std::unique_ptr<CodePageConverter> OpenCodePage(std::uint32_t code_page) override;
 
   // Host lookup.
   bool IsWow64() override;

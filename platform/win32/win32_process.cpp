@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/system_platform.h"
+#include "platform/win32/win32_calls.h"
 #include "platform/win32/win32_platform.h"
 #include "platform/win32/windows_api.h"
 
@@ -33,7 +34,7 @@ bool IsMissing(HANDLE handle) {
 Win32Platform::Win32Platform() : ansi_code_page_(GetACP()) {}
 
 CommandLineArguments Win32Platform::Arguments() {
-  const wchar_t* line = GetCommandLineW();
+  const wchar_t* line = Calls().get_command_line();
   return {FromWide(line, std::wstring_view(line).size()), {}};
 }
 
@@ -50,26 +51,22 @@ std::u16string Win32Platform::CurrentDirectory() {
 }
 
 bool Win32Platform::ChangeDirectory(std::u16string_view path) {
-  return SetCurrentDirectoryW(ToWide(path).c_str()) != FALSE;
+  return Calls().set_current_directory(ToWide(path).c_str()) != FALSE;
 }
 
-StreamKind Win32Platform::QueryStream(StdStream stream) {
+StreamInfo Win32Platform::DescribeStream(StdStream stream) {
   const HANDLE handle = StandardHandle(stream);
-  if (IsMissing(handle)) return StreamKind::kMissing;
+  if (IsMissing(handle)) return {};
   switch (GetFileType(handle)) {
     case FILE_TYPE_CHAR:
-      return StreamKind::kCharacterDevice;
+      return {StreamKind::kCharacterDevice, GetConsoleOutputCP()};
     case FILE_TYPE_UNKNOWN:
       // Either the call failed or the kind cannot be told: not open for
       // output.
-      return StreamKind::kMissing;
+      return {};
     default:
-      return StreamKind::kOther;
+      return {StreamKind::kOther, ansi_code_page_};
   }
-}
-
-std::uint32_t Win32Platform::ConsoleOutputCodePage() {
-  return GetConsoleOutputCP();
 }
 
 void Win32Platform::WriteStream(StdStream stream, std::string_view bytes) {
@@ -77,7 +74,7 @@ void Win32Platform::WriteStream(StdStream stream, std::string_view bytes) {
   while (!bytes.empty()) {
     const DWORD ask = bytes.size() > MAXDWORD ? MAXDWORD : static_cast<DWORD>(bytes.size());
     DWORD written = 0;
-    if (!WriteFile(handle, bytes.data(), ask, &written, nullptr)) ThrowLastError();
+    if (!Calls().write_file(handle, bytes.data(), ask, &written, nullptr)) ThrowLastError();
     // A write that reports success without taking anything would never end.
     if (written == 0) ThrowError(ERROR_WRITE_FAULT);
     bytes.remove_prefix(written);
@@ -86,6 +83,17 @@ void Win32Platform::WriteStream(StdStream stream, std::string_view bytes) {
 
 std::u16string Win32Platform::ErrorText(ErrorCode code) {
   return SystemErrorText(code);
+}
+
+FailureKind Win32Platform::Classify(ErrorCode code) const {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+      return FailureKind::kFileNotFound;
+    case ERROR_ACCESS_DENIED:
+      return FailureKind::kAccessDenied;
+    default:
+      return FailureKind::kOther;
+  }
 }
 
 }  // namespace win32

@@ -1,6 +1,7 @@
 #include "platform/win32/windows_api.h"
 
 #include "common/error_messages.h"
+#include "platform/win32/win32_calls.h"
 
 namespace addkvqs::win32 {
 
@@ -32,6 +33,10 @@ void ThrowError(ErrorCode code) {
 
 void ThrowLastError() {
   ThrowError(GetLastError());
+}
+
+ScopedHandle::~ScopedHandle() {
+  if (IsValid()) Calls().close_handle(handle_);
 }
 
 }  // namespace addkvqs::win32

@@ -41,9 +41,7 @@ std::u16string SystemErrorText(ErrorCode code);
 class ScopedHandle {
  public:
   explicit ScopedHandle(HANDLE handle) : handle_(handle) {}
-  ~ScopedHandle() {
-    if (IsValid()) CloseHandle(handle_);
-  }
+  ~ScopedHandle();
   ScopedHandle(const ScopedHandle&) = delete;
   ScopedHandle& operator=(const ScopedHandle&) = delete;
 

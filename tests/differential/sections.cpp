@@ -1,6 +1,7 @@
 #include "tests/differential/sections.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,51 +44,49 @@ void LowerOne(Platform& platform, DumpWriter& out, std::string_view section, std
   out.Line(section, input, HexOfUnits(text));
 }
 
-void DecodeStrict(Platform& platform, DumpWriter& out, std::string_view section,
+void DecodeStrict(const CodePageConverter& utf8, DumpWriter& out, std::string_view section,
                   std::string_view bytes) {
-  out.Line(section, HexOfBytes(bytes),
-           ResultOfText(platform.DecodeText(kCodePageUtf8, bytes, /*strict=*/true)));
+  out.Line(section, HexOfBytes(bytes), ResultOfText(utf8.Decode(bytes, /*strict=*/true)));
 }
 
-void DecodeAll(Platform& platform, DumpWriter& out, std::string_view section,
+void DecodeAll(const CodePageConverter& utf8, DumpWriter& out, std::string_view section,
                const std::vector<std::string>& strings) {
-  for (const std::string& bytes : strings) DecodeStrict(platform, out, section, bytes);
+  for (const std::string& bytes : strings) DecodeStrict(utf8, out, section, bytes);
 }
 
-void DecodeAnsi(Platform& platform, DumpWriter& out, std::uint32_t code_page,
-                std::string_view section, std::string_view bytes) {
-  out.Line(section, HexOfBytes(bytes),
-           ResultOfText(platform.DecodeText(code_page, bytes, /*strict=*/false)));
+void DecodeAnsi(const CodePageConverter& converter, DumpWriter& out, std::string_view section,
+                std::string_view bytes) {
+  out.Line(section, HexOfBytes(bytes), ResultOfText(converter.Decode(bytes, /*strict=*/false)));
 }
 
 void DumpCodePage(Platform& platform, DumpWriter& out, std::uint32_t code_page) {
   const std::string number = std::to_string(code_page);
-  const bool usable = platform.IsCodePageUsable(code_page);
-  out.Line("usable", number, usable ? "1" : "0");
-  if (!usable) return;
+  const std::unique_ptr<CodePageConverter> converter = platform.OpenCodePage(code_page);
+  out.Line("usable", number, converter ? "1" : "0");
+  if (!converter) return;
 
   const std::string single = "decode1-" + number;
   for (unsigned b = 0; b <= 0xFF; ++b) {
-    DecodeAnsi(platform, out, code_page, single, std::string(1, static_cast<char>(b)));
+    DecodeAnsi(*converter, out, single, std::string(1, static_cast<char>(b)));
   }
   if (IsDoubleByte(code_page)) {
     const std::string pair = "decode2-" + number;
     for (unsigned lead = 0x80; lead <= 0xFF; ++lead) {
       for (unsigned trail = 0; trail <= 0xFF; ++trail) {
         const char bytes[] = {static_cast<char>(lead), static_cast<char>(trail)};
-        DecodeAnsi(platform, out, code_page, pair, std::string_view(bytes, 2));
+        DecodeAnsi(*converter, out, pair, std::string_view(bytes, 2));
       }
     }
   }
   const std::string encode = "encode-" + number;
   for (std::uint32_t unit = 0; unit <= 0xFFFF; ++unit) {
     const std::u16string text(1, static_cast<char16_t>(unit));
-    out.Line(encode, HexOfUnits(text), ResultOfBytes(platform.EncodeText(code_page, text)));
+    out.Line(encode, HexOfUnits(text), ResultOfBytes(converter->Encode(text)));
   }
   const std::string encode_pair = "encode2-" + number;
   for (char32_t code_point : kSupplementaryToEncode) {
     const std::u16string text = SurrogatePair(code_point);
-    out.Line(encode_pair, HexOfUnits(text), ResultOfBytes(platform.EncodeText(code_page, text)));
+    out.Line(encode_pair, HexOfUnits(text), ResultOfBytes(converter->Encode(text)));
   }
 }
 
@@ -104,25 +103,26 @@ void DumpLowerCase(Platform& platform, DumpWriter& out) {
 }
 
 void DumpStrictUtf8(Platform& platform, DumpWriter& out) {
+  const std::unique_ptr<CodePageConverter> utf8 = platform.OpenCodePage(kCodePageUtf8);
   for (unsigned b = 0; b <= 0xFF; ++b) {
-    DecodeStrict(platform, out, "utf8-1", std::string(1, static_cast<char>(b)));
+    DecodeStrict(*utf8, out, "utf8-1", std::string(1, static_cast<char>(b)));
   }
   for (unsigned first = 0; first <= 0xFF; ++first) {
     for (unsigned second = 0; second <= 0xFF; ++second) {
       const char bytes[] = {static_cast<char>(first), static_cast<char>(second)};
-      DecodeStrict(platform, out, "utf8-2", std::string_view(bytes, 2));
+      DecodeStrict(*utf8, out, "utf8-2", std::string_view(bytes, 2));
     }
   }
   for (unsigned lead = 0xE0; lead <= 0xEF; ++lead) {
     for (unsigned rest = 0; rest <= 0xFFFF; ++rest) {
       const char bytes[] = {static_cast<char>(lead), static_cast<char>(rest >> 8),
                             static_cast<char>(rest & 0xFF)};
-      DecodeStrict(platform, out, "utf8-3", std::string_view(bytes, 3));
+      DecodeStrict(*utf8, out, "utf8-3", std::string_view(bytes, 3));
     }
   }
-  DecodeAll(platform, out, "utf8-4", FourByteGrid());
-  DecodeAll(platform, out, "utf8-4", RandomFourByte(100000, 0x4B5651));
-  DecodeAll(platform, out, "utf8-random", RandomMixed(100000, 0x485354));
+  DecodeAll(*utf8, out, "utf8-4", FourByteGrid());
+  DecodeAll(*utf8, out, "utf8-4", RandomFourByte(100000, 0x4B5651));
+  DecodeAll(*utf8, out, "utf8-random", RandomMixed(100000, 0x485354));
 }
 
 void DumpCodePages(Platform& platform, DumpWriter& out) {

@@ -314,33 +314,62 @@ void FakePlatform::ReplaceWithBackup(std::u16string_view replaced, std::u16strin
   files.erase(new_name);
 }
 
-bool FakePlatform::IsCodePageUsable(std::uint32_t code_page) {
-  return code_page == kCodePageUtf8 || code_page == kCodePageUtf16LE ||
-         code_page == kCodePageUtf16BE || code_page == kFakeAnsiCodePage ||
-         code_page == kLatin1CodePage;
-}
+// UTF-8, the two stand-in ANSI tables, and UTF-16 in name only: the
+// history's codec converts UTF-16 itself.
+class FakePlatform::FakeConverter final : public CodePageConverter {
+ public:
+  FakeConverter(const FakePlatform& platform, std::uint32_t code_page)
+      : platform_(platform), code_page_(code_page) {}
 
-std::optional<std::u16string> FakePlatform::DecodeText(std::uint32_t code_page,
-                                                       std::string_view bytes, bool strict) {
-  if (code_page == kCodePageUtf8) {
-    if (strict) return DecodeUtf8Strict(bytes);
-    return DecodeUtf8Lenient(bytes, InvalidUtf8::kReplace);
+  std::optional<std::u16string> Decode(std::string_view bytes, bool strict) const override {
+    if (code_page_ == kCodePageUtf8) {
+      if (strict) return DecodeUtf8Strict(bytes);
+      return DecodeUtf8Lenient(bytes, InvalidUtf8::kReplace);
+    }
+    if (code_page_ == kFakeAnsiCodePage) return DecodeFakeAnsi(bytes);
+    if (code_page_ == kLatin1CodePage) return DecodeLatin1(bytes);
+    return std::nullopt;
   }
-  if (code_page == kFakeAnsiCodePage) return DecodeFakeAnsi(bytes);
-  if (code_page == kLatin1CodePage) return DecodeLatin1(bytes);
-  return std::nullopt;
+
+  std::string Encode(std::u16string_view text) const override {
+    // The lone surrogates are read at each call, so that a test may change them after the
+    // converter was opened.
+    if (code_page_ == kCodePageUtf8) return EncodeUtf8(text, platform_.utf8_lone_surrogates);
+    if (code_page_ == kFakeAnsiCodePage) return EncodeFakeAnsi(text);
+    if (code_page_ == kLatin1CodePage) return EncodeLatin1(text);
+    return {};
+  }
+
+ private:
+  const FakePlatform& platform_;
+  std::uint32_t code_page_;
+};
+
+std::unique_ptr<CodePageConverter> FakePlatform::OpenCodePage(std::uint32_t code_page) {
+  opened_code_pages.push_back(code_page);
+  const bool usable = code_page == kCodePageUtf8 || code_page == kCodePageUtf16LE ||
+                      code_page == kCodePageUtf16BE || code_page == kFakeAnsiCodePage ||
+                      code_page == kLatin1CodePage;
+  if (!usable) return nullptr;
+  return std::make_unique<FakeConverter>(*this, code_page);
 }
 
-std::string FakePlatform::EncodeText(std::uint32_t code_page, std::u16string_view text) {
-  if (code_page == kCodePageUtf8) return EncodeUtf8(text, utf8_lone_surrogates);
-  if (code_page == kFakeAnsiCodePage) return EncodeFakeAnsi(text);
-  if (code_page == kLatin1CodePage) return EncodeLatin1(text);
+StreamInfo FakePlatform::DescribeStream(StdStream stream) {
+  ++stream_queries[static_cast<int>(stream)];
+  switch (const StreamKind kind = stream_kinds[static_cast<int>(stream)]) {
+    case StreamKind::kCharacterDevice:
+      return {kind, console_code_page};
+    case StreamKind::kOther:
+      return {kind, redirected_code_page};
+    case StreamKind::kMissing:
+      break;
+  }
   return {};
 }
 
-StreamKind FakePlatform::QueryStream(StdStream stream) {
-  ++stream_queries[static_cast<int>(stream)];
-  return stream_kinds[static_cast<int>(stream)];
+FailureKind FakePlatform::Classify(ErrorCode code) const {
+  const auto found = failure_kinds.find(code);
+  return found == failure_kinds.end() ? FailureKind::kOther : found->second;
 }
 
 void FakePlatform::WriteStream(StdStream stream, std::string_view bytes) {

@@ -100,12 +100,14 @@ class FakePlatform : public Platform {
   // unescapes the ones that carry a byte.
   LoneSurrogate utf8_lone_surrogates = LoneSurrogate::kReplace;
   StreamKind stream_kinds[2] = {StreamKind::kCharacterDevice, StreamKind::kCharacterDevice};
+  // The code page of a character device, and of any other stream.
   std::uint32_t console_code_page = kCodePageUtf8;
   std::uint32_t redirected_code_page = kFakeAnsiCodePage;
   // The n-th write (from 1) of a stream fails with the code.
   std::map<std::size_t, ErrorCode> stream_write_errors[2];
-  // The codes that mean access denied.
-  std::set<ErrorCode> access_denied_codes = {5};
+  // What the error codes mean; every other code is kOther.
+  std::map<ErrorCode, FailureKind> failure_kinds = {{2, FailureKind::kFileNotFound},
+                                                    {5, FailureKind::kAccessDenied}};
   bool wow64 = true;
   ErrorCode wow64_error = 0;
   std::map<std::u16string, std::u16string> executables;  // name -> full path
@@ -123,7 +125,8 @@ class FakePlatform : public Platform {
   std::vector<ReplaceCall> replacements;
   std::vector<StreamWrite> stream_writes;
   std::vector<std::u16string> searched_names;
-  int stream_queries[2] = {0, 0};
+  std::vector<std::uint32_t> opened_code_pages;  // usable or not
+  int stream_queries[2] = {0, 0};                // descriptions asked for
   int wow64_queries = 0;
   int open_files = 0;     // files opened and not yet destroyed
   int open_listings = 0;  // enumerations not yet closed
@@ -147,21 +150,17 @@ class FakePlatform : public Platform {
   void ReplaceWithBackup(std::u16string_view replaced, std::u16string_view replacement,
                          std::u16string_view backup) override;
   std::uint32_t AnsiCodePage() override { return ansi_code_page; }
-  bool IsCodePageUsable(std::uint32_t code_page) override;
-  std::optional<std::u16string> DecodeText(std::uint32_t code_page, std::string_view bytes,
-                                           bool strict) override;
-  std::string EncodeText(std::uint32_t code_page, std::u16string_view text) override;
-  StreamKind QueryStream(StdStream stream) override;
-  std::uint32_t ConsoleOutputCodePage() override { return console_code_page; }
-  std::uint32_t RedirectedOutputCodePage() override { return redirected_code_page; }
+  std::unique_ptr<CodePageConverter> OpenCodePage(std::uint32_t code_page) override;
+  StreamInfo DescribeStream(StdStream stream) override;
   void WriteStream(StdStream stream, std::string_view bytes) override;
-  bool IsAccessDenied(ErrorCode code) const override { return access_denied_codes.contains(code); }
+  FailureKind Classify(ErrorCode code) const override;
   bool IsWow64() override;
   std::u16string SearchExecutable(std::u16string_view name) override;
   std::u16string ErrorText(ErrorCode code) override;
 
  private:
   class FakeFile;
+  class FakeConverter;
   [[noreturn]] void Fail(ErrorCode code);
   std::map<std::u16string, std::int64_t> modified_;
   std::size_t stream_write_count_[2] = {0, 0};

@@ -50,28 +50,22 @@ class ForwardingPlatform : public Platform {
     inner_.ReplaceWithBackup(replaced, replacement, backup);
   }
   std::uint32_t AnsiCodePage() override { return inner_.AnsiCodePage(); }
-  bool IsCodePageUsable(std::uint32_t code_page) override {
-    return inner_.IsCodePageUsable(code_page);
-  }
-  std::optional<std::u16string> DecodeText(std::uint32_t code_page, std::string_view bytes,
-                                           bool strict) override {
-    return inner_.DecodeText(code_page, bytes, strict);
-  }
-  std::string EncodeText(std::uint32_t code_page, std::u16string_view text) override {
-    return inner_.EncodeText(code_page, text);
+  std::unique_ptr<CodePageConverter> OpenCodePage(std::uint32_t code_page) override {
+    return inner_.OpenCodePage(code_page);
   }
   // A kept or swallowed stream is a file: the console buffers it as it
-  // does when redirected.
-  StreamKind QueryStream(StdStream stream) override {
-    return streams_ == StreamUse::kForwarded ? inner_.QueryStream(stream) : StreamKind::kOther;
+  // does when redirected. Its text takes the code page the inner platform
+  // gives that stream.
+  StreamInfo DescribeStream(StdStream stream) override {
+    StreamInfo info = inner_.DescribeStream(stream);
+    if (streams_ != StreamUse::kForwarded) info.kind = StreamKind::kOther;
+    return info;
   }
-  std::uint32_t ConsoleOutputCodePage() override { return inner_.ConsoleOutputCodePage(); }
-  std::uint32_t RedirectedOutputCodePage() override { return inner_.RedirectedOutputCodePage(); }
   void WriteStream(StdStream stream, std::string_view bytes) override {
     if (streams_ == StreamUse::kForwarded) inner_.WriteStream(stream, bytes);
     if (streams_ == StreamUse::kKept) kept_[Index(stream)] += bytes;
   }
-  bool IsAccessDenied(ErrorCode code) const override { return inner_.IsAccessDenied(code); }
+  FailureKind Classify(ErrorCode code) const override { return inner_.Classify(code); }
   bool IsWow64() override { return inner_.IsWow64(); }
   std::u16string SearchExecutable(std::u16string_view name) override {
     return inner_.SearchExecutable(name);

@@ -1,6 +1,7 @@
 #include "tests/support/json_value.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "common/utf.h"
 
@@ -29,7 +30,7 @@ class JsonReader {
         std::u16string name = String();
         SkipBlanks();
         if (!Take(':')) Fail("':' expected");
-        value.members.emplace_back(std::move(name), Value());
+        value.members.push_back({std::move(name), Value()});
       });
     } else if (Take('[')) {
       value.kind = JsonValue::Kind::kArray;

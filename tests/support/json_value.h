@@ -5,10 +5,11 @@
 
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace addkvqs::testing {
+
+struct JsonMember;
 
 struct JsonValue {
   enum class Kind { kString, kBool, kArray, kObject };
@@ -16,10 +17,17 @@ struct JsonValue {
   std::u16string text;  // a string
   bool flag = false;    // true or false
   std::vector<JsonValue> items;
-  std::vector<std::pair<std::u16string, JsonValue>> members;
+  std::vector<JsonMember> members;  // an object's, in their order
 
   // The member of that name, or nullptr.
   const JsonValue* Find(std::u16string_view name) const;
+};
+
+// A member of an object, a named struct rather than a pair so that the
+// vector above may hold it before it is complete.
+struct JsonMember {
+  std::u16string name;
+  JsonValue value;
 };
 
 // Reads one value from UTF-8 text; throws std::invalid_argument, naming the

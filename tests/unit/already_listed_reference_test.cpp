@@ -476,9 +476,11 @@ class RealDirectory : public ::testing::TestWithParam<TextEncoding> {
 
     std::string expected_output = reference.output;
     std::vector<std::u16string> expected_lines = generated.lines;
+    const auto output_converter =
+        platform.OpenCodePage(platform.DescribeStream(StdStream::kOutput).code_page);
+    ASSERT_NE(output_converter, nullptr);
     for (const std::u16string& path : reference.kept) {
-      expected_output += platform.EncodeText(
-          platform.RedirectedOutputCodePage(),
+      expected_output += output_converter->Encode(
           u"Adding:   " + std::u16string(FileNamePart(platform.Style(), path)) + u"\r\n");
       expected_lines.push_back(u"zf=@" + path);
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/code_pages.h"
 #include "tests/support/show.h"
 
 namespace addkvqs::posix {
@@ -37,9 +38,10 @@ TEST(CodePageConverter, EveryCodePageOfTheLocaleTableConvertsBothWays) {
   };
   for (const RoundTrip& c : cases) {
     SCOPED_TRACE(c.code_page);
-    EXPECT_TRUE(CanConvert(c.code_page));
-    EXPECT_EQ(DecodeCodePage(c.code_page, c.bytes), c.text);
-    EXPECT_EQ(ShowBytes(EncodeCodePage(c.code_page, c.text)), ShowBytes(c.bytes));
+    const auto converter = OpenCodePageConverter(c.code_page);
+    ASSERT_NE(converter, nullptr);
+    EXPECT_EQ(converter->Decode(c.bytes, /*strict=*/false), c.text);
+    EXPECT_EQ(ShowBytes(converter->Encode(c.text)), ShowBytes(c.bytes));
   }
 }
 
@@ -47,17 +49,64 @@ TEST(CodePageConverter, UnknownCodePagesCannotConvert) {
   for (std::uint32_t code_page : {0u, 37u, 437u, 1200u, 9999u}) {
     SCOPED_TRACE(code_page);
     EXPECT_FALSE(ConverterNameFor(code_page).has_value());
-    EXPECT_FALSE(CanConvert(code_page));
+    EXPECT_EQ(OpenCodePageConverter(code_page), nullptr);
   }
 }
 
 TEST(CodePageConverter, ACharacterTheCodePageCannotHoldBecomesAQuestionMark) {
-  EXPECT_EQ(EncodeCodePage(1252,
-                           u"a\u4F60"
-                           u"b"),
+  EXPECT_EQ(OpenCodePageConverter(1252)->Encode(u"a\u4F60"
+                                                u"b"),
             "a?b");
-  EXPECT_EQ(EncodeCodePage(1251, u"\u05E9"), "?");
-  EXPECT_EQ(EncodeCodePage(932, u"\u0E01"), "?");
+  EXPECT_EQ(OpenCodePageConverter(1251)->Encode(u"\u05E9"), "?");
+  EXPECT_EQ(OpenCodePageConverter(932)->Encode(u"\u0E01"), "?");
+}
+
+TEST(CodePageConverter, Utf8DecodesStrictlyOrWithReplacementAndEncodesStrayBytesBack) {
+  const auto utf8 = OpenCodePageConverter(kCodePageUtf8);
+  ASSERT_NE(utf8, nullptr);
+  EXPECT_EQ(utf8->Decode("caf\xC3\xA9", /*strict=*/true), u"caf\u00E9");
+  EXPECT_EQ(utf8->Decode("a\xFF", /*strict=*/true), std::nullopt);
+  EXPECT_EQ(utf8->Decode("a\xFF", /*strict=*/false), u"a\uFFFD");
+  // A lone surrogate that carries a byte of a file name is that byte again;
+  // any other becomes U+FFFD.
+  EXPECT_EQ(ShowBytes(utf8->Encode(u"a\xDCFF\u00E9\xD800")),
+            ShowBytes("a\xFF\xC3\xA9\xEF\xBF\xBD"));
+}
+
+TEST(CodePageConverter, DecodingGivesTheTableSubstituteWhateverEncodingSets) {
+  const auto converter = OpenCodePageConverter(932);
+  ASSERT_NE(converter, nullptr);
+  EXPECT_EQ(converter->Encode(u"\u0E01"), "?");
+  // This table's unmapped byte reads as U+001A; the substitute that
+  // encoding sets would make it U+FFFD.
+  EXPECT_EQ(converter->Decode("\x80", /*strict=*/false), u"\x1A");
+}
+
+TEST(CodePageConverter, AConverterUsedBeforeGivesWhatAFreshOneGives) {
+  // Texts that end in the middle of a character, so that what the last
+  // conversion left behind would show in the next.
+  const std::u16string texts[] = {u"a\xD800",
+                                  u"\xDC00"
+                                  u"b",
+                                  u"\u3042\u0E01"};
+  const std::string byte_strings[] = {"\x82", "\xA0", "\x82\xA0\x8A"};
+  for (std::uint32_t code_page : {932u, 936u, 1252u}) {
+    SCOPED_TRACE(code_page);
+    const auto used = OpenCodePageConverter(code_page);
+    ASSERT_NE(used, nullptr);
+    for (int round = 0; round < 2; ++round) {
+      for (const std::u16string& text : texts) {
+        SCOPED_TRACE(Show(text));
+        EXPECT_EQ(ShowBytes(used->Encode(text)),
+                  ShowBytes(OpenCodePageConverter(code_page)->Encode(text)));
+      }
+      for (const std::string& bytes : byte_strings) {
+        SCOPED_TRACE(ShowBytes(bytes));
+        EXPECT_EQ(used->Decode(bytes, /*strict=*/false),
+                  OpenCodePageConverter(code_page)->Decode(bytes, /*strict=*/false));
+      }
+    }
+  }
 }
 
 struct LowerCase {

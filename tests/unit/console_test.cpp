@@ -5,11 +5,13 @@
 #include <limits>
 
 #include "tests/support/fake_platform.h"
+#include "tests/support/raised.h"
 
 namespace addkvqs {
 namespace {
 
 using testing::FakePlatform;
+using testing::Raised;
 using testing::StreamWrite;
 
 constexpr int kOut = 0;
@@ -105,6 +107,17 @@ TEST_F(ConsoleTest, EachStreamTakesItsCodePageFromItsKindAtFirstUse) {
             "caf\xC3\xA9 \xE2\x82\xAC \xCE\xB1\r\ncaf\xC3\xA9 \xE2\x82\xAC \xCE\xB1\r\n");
   EXPECT_EQ(platform_.stream_queries[kOut], 1);
   EXPECT_EQ(platform_.stream_queries[kErr], 1);
+  EXPECT_EQ(platform_.opened_code_pages,
+            (std::vector<std::uint32_t>{testing::kFakeAnsiCodePage, kCodePageUtf8}));
+}
+
+TEST_F(ConsoleTest, ALineWhoseCodePageCannotConvertFailsInsteadOfLosingItsText) {
+  platform_.redirected_code_page = 9999;
+  console_.Output().EndLine();
+  EXPECT_EQ(Raised([&] { console_.Output().Put(u"Adding:   ").Put(u"a.kvq").EndLine(); }),
+            u"EEncodingError: Invalid code page");
+  console_.FlushAtExit();
+  EXPECT_EQ(platform_.Written(StdStream::kOutput), "\r\n");
 }
 
 TEST_F(ConsoleTest, AMissingStreamFailsEveryLineWithIOError105AndWritesNothing) {
@@ -121,6 +134,7 @@ TEST_F(ConsoleTest, AMissingStreamFailsEveryLineWithIOError105AndWritesNothing) 
   }
   console_.FlushAtExit();
   EXPECT_TRUE(platform_.stream_writes.empty());
+  EXPECT_TRUE(platform_.opened_code_pages.empty());
 }
 
 struct FailureCase {
@@ -128,7 +142,7 @@ struct FailureCase {
   StreamKind kind;
   ErrorCode code;
   std::u16string message;
-  std::set<ErrorCode> access_denied_codes = {5};
+  std::map<ErrorCode, FailureKind> failure_kinds = {{5, FailureKind::kAccessDenied}};
 };
 
 // A failed write shows when the line ends, not before, and its bytes are
@@ -139,15 +153,23 @@ TEST_F(ConsoleTest, AFailedWriteShowsAtTheEndOfTheLineAndItsBytesAreLost) {
       {"pipe, access denied", StreamKind::kOther, 5, u"File access denied"},
       {"character device", StreamKind::kCharacterDevice, 6, u"I/O error 6"},
       // Which codes mean access denied is the platform's to say.
-      {"access denied by another code", StreamKind::kOther, 13, u"File access denied", {13}},
-      {"5 where it does not mean access denied", StreamKind::kOther, 5, u"I/O error 5", {13}},
+      {"access denied by another code",
+       StreamKind::kOther,
+       13,
+       u"File access denied",
+       {{13, FailureKind::kAccessDenied}}},
+      {"5 where it does not mean access denied",
+       StreamKind::kOther,
+       5,
+       u"I/O error 5",
+       {{13, FailureKind::kAccessDenied}}},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.what);
     FakePlatform platform;
     platform.stream_kinds[kOut] = c.kind;
     platform.stream_write_errors[kOut][1] = c.code;
-    platform.access_denied_codes = c.access_denied_codes;
+    platform.failure_kinds = c.failure_kinds;
     Console console(platform);
     // 200 bytes: the first block of 128 is written, and fails, during Put.
     ConsoleStream& line = console.Output().Put(std::u16string(200, u'x'));

@@ -40,6 +40,15 @@ TEST(OSError, TwoLinesWithTheSignedCodeAndTheTrimmedSystemText) {
   }
 }
 
+TEST(OSError, AReplacementLeftAsBackupKeepsTheCodeAndNamesTheBackupOnTheSecondLine) {
+  const EOSError error = HistoryLeftAsBackup(1177, u"Moving the replacement file failed.\r\n",
+                                             u"C:\\data\\KVR.HST.BAK");
+  ExpectError(error, u"EOSError",
+              u"System Error.  Code: 1177.\r\nMoving the replacement file failed. The previous "
+              u"history is in C:\\data\\KVR.HST.BAK");
+  EXPECT_EQ(error.Code(), 1177u);
+}
+
 // With the Windows meaning of the codes: 5 is access denied.
 EInOutError InOutErrorOfWindowsCode(ErrorCode code) {
   return MakeInOutError(code, code == 5);

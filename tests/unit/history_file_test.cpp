@@ -211,6 +211,23 @@ TEST_F(HistoryFileTest, TheAnsiCodePageMustBeUsable) {
   EXPECT_EQ(Raised([&] { History history(platform_); }), u"EEncodingError: Invalid code page");
 }
 
+TEST_F(HistoryFileTest, AHistoryOpensItsTwoConvertersOnceForAllItsConversions) {
+  // A code page in which every byte round-trips, so that the check before a
+  // save converts each of the 256 bytes both ways.
+  platform_.ansi_code_page = testing::kLatin1CodePage;
+  const std::string loaded[] = {"a\r\nb\xE9\r\n", kUtf8Mark + "a\r\nb\xC3\xA9\r\n"s};
+  for (const std::string& bytes : loaded) {
+    SCOPED_TRACE(ShowBytes(bytes));
+    platform_.opened_code_pages.clear();
+    const auto history = Loaded(bytes);
+    history->LoadFromFile(kPath);
+    history->Append(u"zf=@c.kvq");
+    EXPECT_EQ(Raised([&] { history->EncodeWithoutLoss(kPath); }), u"none");
+    EXPECT_EQ(platform_.opened_code_pages,
+              (std::vector<std::uint32_t>{testing::kLatin1CodePage, kCodePageUtf8}));
+  }
+}
+
 struct SaveCase {
   const char* what;
   std::string loaded;

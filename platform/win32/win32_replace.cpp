@@ -1,0 +1,45 @@
+// The replacement that keeps the backup: the system's own call, and the
+// history file moved back when the call failed after moving it aside.
+#include "common/error_messages.h"
+#include "platform/win32/win32_calls.h"
+#include "platform/win32/win32_platform.h"
+#include "platform/win32/windows_api.h"
+
+namespace addkvqs::win32 {
+namespace {
+
+// With a backup name, ReplaceFileW first moves the replaced file to the
+// backup name and then the replacement to the replaced name. Of its own
+// codes only 1177 comes after the first move: the replaced file is under
+// the backup name and the replaced name is empty. After 1175 and 1176 (the
+// latter always, since a backup name is given) both files keep their names,
+// so nothing needs to be put back.
+bool LeftHistoryAsBackup(DWORD error) {
+  return error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2;
+}
+
+}  // namespace
+
+void Win32Platform::ReplaceWithBackup(std::u16string_view replaced, std::u16string_view replacement,
+                                      std::u16string_view backup) {
+  const std::wstring replaced_name = ToWide(replaced);
+  const std::wstring backup_name = ToWide(backup);
+  // Attributes and access rights that cannot be carried over to the new
+  // file do not fail the replacement.
+  if (Calls().replace_file(replaced_name.c_str(), ToWide(replacement).c_str(), backup_name.c_str(),
+                           REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+    return;
+  }
+  const DWORD error = GetLastError();
+  // The backup goes back to the history path, written through, and never in
+  // place of a file that another program made there meanwhile. The error
+  // reported is the replacement's either way; when the history could not be
+  // moved back, its message also says where it is.
+  if (LeftHistoryAsBackup(error) &&
+      !Calls().move_file_ex(backup_name.c_str(), replaced_name.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    throw HistoryLeftAsBackup(error, SystemErrorText(error), backup);
+  }
+  ThrowError(error);
+}
+
+}  // namespace addkvqs::win32
