@@ -1,6 +1,12 @@
 #include "bench/bench_inputs.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
 #include "common/text.h"
+#include "common/utf.h"
 #include "history/lines.h"
 
 namespace addkvqs::bench {
@@ -45,6 +51,23 @@ std::vector<std::u16string> HistoryLines(std::size_t count) {
 
 std::u16string HistoryText(std::size_t count) {
   return JoinLines(HistoryLines(count));
+}
+
+std::unique_ptr<History> LoadedHistory(Platform& platform, std::size_t count,
+                                       std::u16string& path) {
+  char name[] = "/tmp/addkvqs-bench-history-XXXXXX";
+  const int descriptor = mkstemp(name);
+  if (descriptor < 0) return nullptr;
+  close(descriptor);
+  {
+    std::ofstream out(name, std::ios::binary);
+    out << "\xEF\xBB\xBF" << EncodeUtf8(HistoryText(count), LoneSurrogate::kReplace);
+  }
+  path.assign(name, name + sizeof name - 1);
+  auto history = std::make_unique<History>(platform);
+  history->LoadFromFile(path);
+  std::remove(name);
+  return history;
 }
 
 }  // namespace addkvqs::bench

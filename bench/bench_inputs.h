@@ -3,9 +3,13 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "history/history_file.h"
+#include "platform/platform.h"
 
 namespace addkvqs::bench {
 
@@ -22,5 +26,10 @@ std::vector<std::u16string> HistoryLines(std::size_t count);
 
 // The lines, each followed by CR LF.
 std::u16string HistoryText(std::size_t count);
+
+// The history as a run has it: HistoryText(count) saved as UTF-8 with a
+// mark into a temporary file and loaded from there. `path` is the file's,
+// which is gone again.
+std::unique_ptr<History> LoadedHistory(Platform& platform, std::size_t count, std::u16string& path);
 
 }  // namespace addkvqs::bench

@@ -1,6 +1,7 @@
 // Micro-benchmarks of the path work of a run: the full-path expansion of an
-// entry path, lower-casing, path joining, and the already-listed filter as a
-// whole (indexing the history once, then one look-up per file).
+// entry path, lower-casing, path joining, the already-listed filter as a
+// whole (indexing the history once, then one look-up per file) and its
+// look-ups alone, with and without the scan's look-ahead.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -14,6 +15,7 @@
 #include "history/history_file.h"
 #include "history/path_rules.h"
 #include "history/run_context.h"
+#include "history/scan.h"
 #include "platform/system_platform.h"
 #include "tests/support/forwarding_platform.h"
 
@@ -118,6 +120,49 @@ BENCHMARK(BM_AlreadyListedFilter)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+
+// The look-ups of N files in an index made already of a loaded history of
+// N lines that lists half of them; range(1) tells each file to the filter
+// kScanLookAhead files before it is asked about, as the scan does.
+void BM_AlreadyListedLookUp(benchmark::State& state) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  const bool look_ahead = state.range(1) != 0;
+  testing::ForwardingPlatform platform(SystemPlatform(), testing::StreamUse::kSwallowed);
+  Console console(platform);
+  ConsoleMergeReporter reporter(console);
+  RunCounters counters;
+  RunContext run{platform, reporter, counters};
+  std::u16string history_path;
+  const std::unique_ptr<History> history = LoadedHistory(platform, count, history_path);
+  if (!history) {
+    state.SkipWithError("no temporary file");
+    return;
+  }
+  std::vector<DirectoryEntry> entries;
+  for (std::size_t i = 0; i < count; ++i) entries.push_back({FileName(i), false});
+  AlreadyListedFilter filter(run, *history);
+  filter(kTargetDirectory, entries.front());  // makes the index
+
+  for (auto _ : state) {
+    for (std::size_t i = 0; look_ahead && i < kScanLookAhead; ++i) {
+      filter.LookAhead(kTargetDirectory, entries[i]);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      benchmark::DoNotOptimize(filter(kTargetDirectory, entries[i]));
+      if (look_ahead && i + kScanLookAhead < count) {
+        filter.LookAhead(kTargetDirectory, entries[i + kScanLookAhead]);
+      }
+    }
+  }
+  state.SetLabel(look_ahead ? "look-ahead" : "one by one");
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(count));
+}
+BENCHMARK(BM_AlreadyListedLookUp)
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Args({1000000, 0})
+    ->Args({1000000, 1})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Micro-benchmarks of the text work of a run: decoding the history file's
 // UTF-8, cutting the text into lines, joining the lines and encoding them for
-// the save, and putting one console line together.
+// the save, the save's text of a loaded history with entries appended, and
+// putting one console line together.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -8,6 +9,7 @@
 #include "app/console.h"
 #include "bench/bench_inputs.h"
 #include "common/utf.h"
+#include "history/history_file.h"
 #include "history/lines.h"
 #include "platform/system_platform.h"
 #include "tests/support/forwarding_platform.h"
@@ -61,6 +63,31 @@ void BM_EncodeUtf8(benchmark::State& state) {
   SetBytes(state, text.size() * sizeof(char16_t));
 }
 BENCHMARK(BM_EncodeUtf8)->Arg(1000)->Arg(10000)->Arg(100000);
+
+// The save's text for a UTF-8 history file of N lines with N/2 entries
+// appended, lossless check included, without the file's write.
+void BM_SaveText(benchmark::State& state) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  const std::unique_ptr<Platform> platform = MakeSystemPlatform(0, nullptr);
+  std::u16string history_path;
+  const std::unique_ptr<History> loaded = LoadedHistory(*platform, count, history_path);
+  if (!loaded) {
+    state.SkipWithError("no temporary file");
+    return;
+  }
+  History& history = *loaded;
+  for (std::size_t i = 0; i < count / 2; ++i) {
+    history.AppendEntry(std::u16string(kTargetDirectory) + u"/" + FileName(count + i));
+  }
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const EncodedHistory encoded = history.EncodeWithoutLoss(history_path);
+    bytes = encoded.mark.size() + encoded.text.size();
+    benchmark::DoNotOptimize(encoded);
+  }
+  SetBytes(state, bytes);
+}
+BENCHMARK(BM_SaveText)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // One "Skipping: " line into the stream's buffer, without the write.
 void BM_ConsoleLine(benchmark::State& state) {
