@@ -15,22 +15,33 @@ std::uint64_t Mix(std::uint64_t hash, std::uint64_t word) {
 }  // namespace
 
 std::uint64_t PathIndex::Hash(std::u16string_view path) {
-  std::uint64_t hash = path.size() * kMultiplier;
+  // Two lanes of four code units each, mixed apart so that their multiplies
+  // overlap, then folded together.
+  std::uint64_t first = path.size() * kMultiplier;
+  std::uint64_t second = kMultiplier;
   const char16_t* units = path.data();
   std::size_t left = path.size();
-  for (; left >= 4; left -= 4, units += 4) {
+  for (; left >= 8; left -= 8, units += 8) {
+    std::uint64_t words[2];
+    std::memcpy(words, units, sizeof words);
+    first = Mix(first, words[0]);
+    second = Mix(second, words[1]);
+  }
+  if (left >= 4) {
     std::uint64_t word;
     std::memcpy(&word, units, sizeof word);
-    hash = Mix(hash, word);
+    first = Mix(first, word);
+    left -= 4;
+    units += 4;
   }
   if (left > 0) {
     std::uint64_t word = 0;
     std::memcpy(&word, units, left * sizeof(char16_t));
-    hash = Mix(hash, word);
+    second = Mix(second, word);
   }
   // The low bits choose the slot, the high ones are kept in it: both must
   // depend on every unit.
-  hash *= kMultiplier;
+  std::uint64_t hash = (first ^ ((second << 31) | (second >> 33))) * kMultiplier;
   return hash ^ (hash >> 32);
 }
 
