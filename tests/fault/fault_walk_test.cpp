@@ -12,7 +12,7 @@
 
 #include "tests/fault/child_run.h"
 #include "tests/fault/fault_calls.h"
-#include "tests/fault/scratch.h"
+#include "tests/fault/files.h"
 #include "tests/fault/walk_fixture.h"
 #include "tests/fault/walk_invariant.h"
 
