@@ -12,6 +12,7 @@
 
 #include "tests/fault/child_run.h"
 #include "tests/fault/fault_calls.h"
+#include "tests/fault/files.h"
 #include "tests/fault/walk_fixture.h"
 #include "tests/fault/walk_invariant.h"
 
@@ -128,7 +129,7 @@ std::string FirstLine(const std::string& text) {
 class Walk {
  public:
   explicit Walk(bool no_hard_links)
-      : fixture_(root_.Path()),
+      : fixture_(root_.Path(), '/'),
         no_hard_links_(no_hard_links),
         totals_(totals_by_mode[no_hard_links]) {}
 

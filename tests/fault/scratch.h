@@ -1,57 +1,16 @@
-// Scratch directories and what the tests look at in them: the exact kind
-// and bytes of a file, or where a link points.
+// What only the POSIX tests make in their scratch directories: links,
+// fifos, and renames done behind the tool's back.
 #pragma once
 
-#include <ostream>
 #include <string>
-#include <string_view>
-#include <vector>
+
+#include "tests/fault/files.h"
 
 namespace addkvqs::fault {
 
-// A fresh directory under the temporary directory, removed by the
-// destructor.
-class ScratchRoot {
- public:
-  ScratchRoot();
-  ~ScratchRoot();
-  ScratchRoot(const ScratchRoot&) = delete;
-  ScratchRoot& operator=(const ScratchRoot&) = delete;
-  const std::string& Path() const { return path_; }
-  std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
-
- private:
-  std::string path_;
-};
-
-// What a path names, without following a link at its end.
-struct FileState {
-  enum class Kind { kAbsent, kRegular, kSymlink, kDirectory, kFifo, kOther };
-  Kind kind = Kind::kAbsent;
-  std::string content;  // the bytes of a regular file, the target of a link
-
-  static FileState Absent() { return {}; }
-  static FileState Regular(std::string bytes) { return {Kind::kRegular, std::move(bytes)}; }
-  static FileState Symlink(std::string target) { return {Kind::kSymlink, std::move(target)}; }
-  static FileState Directory() { return {Kind::kDirectory, {}}; }
-  static FileState Fifo() { return {Kind::kFifo, {}}; }
-  bool operator==(const FileState&) const = default;
-};
-FileState Inspect(const std::string& path);
-void PrintTo(const FileState& state, std::ostream* out);
-
-// Bytes with everything outside printable ASCII written as \xNN, CR and LF
-// as \r and \n.
-std::string Escaped(std::string_view bytes);
-
-void WriteBytes(const std::string& path, std::string_view bytes);
-void MakeDirectory(const std::string& path);
 void MakeSymlink(const std::string& target, const std::string& path);
 void MakeHardLink(const std::string& existing, const std::string& path);
 void MakeFifo(const std::string& path);
 void Rename(const std::string& from, const std::string& to);
-void RemoveTree(const std::string& path);
-// The names in a directory, sorted, without "." and "..".
-std::vector<std::string> ListNames(const std::string& directory);
 
 }  // namespace addkvqs::fault

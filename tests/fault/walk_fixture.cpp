@@ -1,5 +1,7 @@
 #include "tests/fault/walk_fixture.h"
 
+#include "tests/fault/files.h"
+
 namespace addkvqs::fault {
 namespace {
 
@@ -12,14 +14,16 @@ constexpr const char* kUnlisted[] = {
 
 }  // namespace
 
-WalkFixture::WalkFixture(const std::string& root)
-    : target_(root + "/target"), capture_(root + "/capture") {
+WalkFixture::WalkFixture(const std::string& root, char separator)
+    : separator_(separator),
+      target_(root + separator + "target"),
+      capture_(root + separator + "capture") {
   MakeDirectory(capture_);
 }
 
 std::string WalkFixture::OldHistory() const {
-  return "\xEF\xBB\xBF[host settings]\r\nzf=@" + target_ + "/" + kListed[0] +
-         "\r\nrecent=2\r\n\r\nzf=@" + target_ + "/" + kListed[1] + "\r\n  indented line\r\n";
+  return "\xEF\xBB\xBF[host settings]\r\nzf=@" + InTarget(kListed[0]) + "\r\nrecent=2\r\n\r\nzf=@" +
+         InTarget(kListed[1]) + "\r\n  indented line\r\n";
 }
 
 std::vector<std::string> WalkFixture::Names() const {
@@ -32,13 +36,13 @@ std::vector<std::string> WalkFixture::Names() const {
 void WalkFixture::Build() const {
   RemoveTree(target_);
   MakeDirectory(target_);
-  WriteBytes(target_ + "/KVR.HST", OldHistory());
-  WriteBytes(target_ + "/KVR.HST.BAK", OlderBackup());
-  WriteBytes(target_ + "/KVR.~ST", LeftoverTemporary());
-  WriteBytes(target_ + "/notes.txt", "not a kvq file");
-  MakeDirectory(target_ + "/sub.kvq");
-  for (const char* name : kListed) WriteBytes(target_ + "/" + name, "kvq");
-  for (const char* name : kUnlisted) WriteBytes(target_ + "/" + name, "kvq");
+  WriteBytes(InTarget("KVR.HST"), OldHistory());
+  WriteBytes(InTarget("KVR.HST.BAK"), OlderBackup());
+  WriteBytes(InTarget("KVR.~ST"), LeftoverTemporary());
+  WriteBytes(InTarget("notes.txt"), "not a kvq file");
+  MakeDirectory(InTarget("sub.kvq"));
+  for (const char* name : kListed) WriteBytes(InTarget(name), "kvq");
+  for (const char* name : kUnlisted) WriteBytes(InTarget(name), "kvq");
 }
 
 }  // namespace addkvqs::fault

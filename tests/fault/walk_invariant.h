@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/fault/child_run.h"
-#include "tests/fault/scratch.h"
+#include "tests/fault/files.h"
 
 namespace addkvqs::fault {
 

@@ -12,7 +12,7 @@
 #include <map>
 #include <string>
 
-#include "tests/fault/scratch.h"
+#include "tests/fault/files.h"
 #include "tests/win32_walk/walk_runs.h"
 
 namespace addkvqs::win32_walk {
@@ -78,7 +78,7 @@ class KeepOpening {
 void WriteWhenFree(const std::string& path, const std::string& bytes) {
   for (int tries = 0;; ++tries) {
     try {
-      WriteFileBytes(path, bytes);
+      fault::WriteBytes(path, bytes);
       return;
     } catch (const std::exception&) {
       if (tries == 1000) throw;
@@ -110,7 +110,7 @@ unsigned CodeOf(const std::string& err) {
 }
 
 TEST(Win32Race, KvrHstIsNeverMissingWhileAnotherProgramKeepsOpeningTheTemporaryFile) {
-  const ScratchFolder root;
+  const fault::ScratchRoot root;
   const std::string target = root.Path() + "\\target";
   const std::string capture = root.Path() + "\\capture";
   CreateDirectoryA(target.c_str(), nullptr);
@@ -118,8 +118,8 @@ TEST(Win32Race, KvrHstIsNeverMissingWhileAnotherProgramKeepsOpeningTheTemporaryF
   const std::string old_history = "[host]\r\nzf=@" + target + "\\listed.kvq\r\n";
   const std::string new_history = old_history + "zf=@" + target + "\\added.kvq\r\n";
   const std::string summary = "2 files found; 1 files added to KVR.HST.\r\n";
-  WriteFileBytes(target + "\\listed.kvq", "kvq");
-  WriteFileBytes(target + "\\added.kvq", "kvq");
+  fault::WriteBytes(target + "\\listed.kvq", "kvq");
+  fault::WriteBytes(target + "\\added.kvq", "kvq");
 
   KeepOpening other(target + "\\KVR.~ST");
   int completed = 0;

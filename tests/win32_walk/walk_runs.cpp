@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -14,13 +13,6 @@ namespace {
 // A run that takes longer than this is stuck; it is ended and shows as
 // having exited with no status of its own.
 constexpr DWORD kGuardMilliseconds = 60000;
-
-// The unlisted names are long, so that the console lines outgrow the
-// 128-byte buffer before the save and a failed console write is seen.
-constexpr const char* kListed[] = {"alpha.kvq", "beta.KVQ"};
-constexpr const char* kUnlisted[] = {
-    "gamma-a-name-long-enough-that-the-console-lines-fill-the-buffer-early.kvq",
-    "delta-another-name-long-enough-to-make-the-console-write-mid-run.kvq"};
 
 std::wstring Wide(const std::string& text) {
   return std::wstring(text.begin(), text.end());
@@ -92,60 +84,6 @@ fault::ChildResult RunCaptured(const std::string& capture, std::wstring command_
 }
 
 }  // namespace
-
-ScratchFolder::ScratchFolder() {
-  char room[MAX_PATH];
-  const DWORD length = GetTempPathA(MAX_PATH, room);
-  const std::string base(room, length);
-  for (unsigned attempt = GetCurrentProcessId();; ++attempt) {
-    path_ = base + "addkvqs-walk-" + std::to_string(attempt);
-    if (CreateDirectoryA(path_.c_str(), nullptr)) return;
-    if (GetLastError() != ERROR_ALREADY_EXISTS) throw std::runtime_error("cannot make " + path_);
-  }
-}
-
-ScratchFolder::~ScratchFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-void WriteFileBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  if (!out.flush()) throw std::runtime_error("cannot write " + path);
-}
-
-void RemoveAll(const std::string& path) {
-  std::filesystem::remove_all(path);
-}
-
-WalkFixture::WalkFixture(const std::string& root)
-    : target_(root + "\\target"), capture_(root + "\\capture") {
-  std::filesystem::create_directories(capture_);
-}
-
-std::string WalkFixture::OldHistory() const {
-  return "\xEF\xBB\xBF[host settings]\r\nzf=@" + target_ + "\\" + kListed[0] +
-         "\r\nrecent=2\r\n\r\nzf=@" + target_ + "\\" + kListed[1] + "\r\n  indented line\r\n";
-}
-
-std::vector<std::string> WalkFixture::Names() const {
-  std::vector<std::string> names{"KVR.HST", "KVR.HST.BAK", "KVR.~ST", "notes.txt", "sub.kvq"};
-  for (const char* name : kListed) names.push_back(name);
-  for (const char* name : kUnlisted) names.push_back(name);
-  return names;
-}
-
-void WalkFixture::Build() const {
-  RemoveAll(target_);
-  std::filesystem::create_directories(target_ + "\\sub.kvq");
-  WriteFileBytes(target_ + "\\KVR.HST", OldHistory());
-  WriteFileBytes(target_ + "\\KVR.HST.BAK", OlderBackup());
-  WriteFileBytes(target_ + "\\KVR.~ST", "left by a run that failed");
-  WriteFileBytes(target_ + "\\notes.txt", "not a kvq file");
-  for (const char* name : kListed) WriteFileBytes(target_ + "\\" + name, "kvq");
-  for (const char* name : kUnlisted) WriteFileBytes(target_ + "\\" + name, "kvq");
-}
 
 std::string ProgramFolder() {
   char room[MAX_PATH];

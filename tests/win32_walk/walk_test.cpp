@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "tests/fault/fault_calls.h"
+#include "tests/fault/files.h"
+#include "tests/fault/walk_fixture.h"
 #include "tests/fault/walk_invariant.h"
 #include "tests/win32_walk/walk_runs.h"
 
@@ -22,6 +24,7 @@ namespace {
 using fault::ChildResult;
 using fault::DirState;
 using fault::FileState;
+using fault::WalkFixture;
 
 // The invariant checks the POSIX walk's crash status.
 static_assert(kCrashExitCode == fault::kCrashStatus);
@@ -121,7 +124,7 @@ Plan MovedAsideOnce() {
 
 class Walk {
  public:
-  Walk() : fixture_(root_.Path()) {}
+  Walk() : fixture_(root_.Path(), '\\') {}
 
   // The reference run, with the real behaviour of every call, only counted.
   void LearnNormalRun() {
@@ -330,7 +333,7 @@ class Walk {
     }
   }
 
-  ScratchFolder root_;
+  fault::ScratchRoot root_;
   WalkFixture fixture_;
   fault::Reference reference_;
   CallRecord counts_;
