@@ -92,7 +92,10 @@ void ConsoleStream::FlushUnreported() noexcept {
 }
 
 void ConsoleStream::PutAscii(std::u16string_view text) {
-  for (const char16_t c : text) ascii_start_ += static_cast<char>(c);
+  const std::size_t start = ascii_start_.size();
+  ascii_start_.resize(start + text.size());
+  char* const out = ascii_start_.data() + start;
+  for (std::size_t i = 0; i < text.size(); ++i) out[i] = static_cast<char>(text[i]);
 }
 
 void ConsoleStream::PutBytes(std::string_view bytes) {

@@ -51,9 +51,11 @@ std::u16string TrimSystemText(std::u16string_view text) {
 
 bool HasUnpairedSurrogate(std::u16string_view text) {
   // Most text holds no surrogate at all.
-  bool any = false;
+  // An integer, not a bool, gathers the answer: the compiler then takes
+  // many units at a time.
+  unsigned any = 0;
   for (const char16_t c : text) any |= (c & 0xF800) == 0xD800;
-  if (!any) return false;
+  if (any == 0) return false;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
       ++i;

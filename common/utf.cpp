@@ -90,6 +90,21 @@ bool IsAsciiWord(const char* bytes) {
   return (word & 0x8080808080808080ull) == 0;
 }
 
+// `size` ASCII bytes as as many code units.
+template <int size>
+void WidenAsciiBlock(const char* bytes, char16_t* out) {
+  unsigned char block[size];
+  std::memcpy(block, bytes, size);
+  for (int k = 0; k < size; ++k) out[k] = block[k];
+}
+
+// Whether the eight code units at `units` are all ASCII.
+bool IsAsciiBlock(const char16_t* units) {
+  char16_t any = 0;
+  for (int k = 0; k < 8; ++k) any |= units[k];
+  return any < 0x80;
+}
+
 // Shared loop of the decoders; `on_invalid` receives each ill-formed run and
 // where to write, and answers where it stopped writing, or nullptr to give
 // up. Every byte gives at most one code unit, so the text never needs more
@@ -101,9 +116,17 @@ bool DecodeUtf8Into(std::string_view bytes, std::u16string& text, OnInvalid on_i
   std::size_t i = 0;
   while (i < bytes.size()) {
     // Runs of ASCII are by far the most common; copy them without decoding,
-    // eight at a time where they last.
+    // sixteen and then eight at a time where they last. The bytes go
+    // through a copy of their own: stores to the text could otherwise change
+    // them, as far as the compiler knows, and it would copy one by one.
+    while (i + 16 <= bytes.size() && IsAsciiWord(bytes.data() + i) &&
+           IsAsciiWord(bytes.data() + i + 8)) {
+      WidenAsciiBlock<16>(bytes.data() + i, out);
+      out += 16;
+      i += 16;
+    }
     while (i + 8 <= bytes.size() && IsAsciiWord(bytes.data() + i)) {
-      for (int k = 0; k < 8; ++k) out[k] = static_cast<char16_t>(bytes[i + k]);
+      WidenAsciiBlock<8>(bytes.data() + i, out);
       out += 8;
       i += 8;
     }
@@ -169,17 +192,25 @@ void DecodeUtf8LenientInto(std::string_view bytes, InvalidUtf8 policy, std::u16s
 std::size_t Utf8SizeOfWellFormed(std::u16string_view text) {
   // Two bytes for each half of a pair, three for any other unit above
   // U+07FF.
-  std::size_t size = text.size();
+  // Counted in plain sums without branches, many units at a time.
+  std::size_t above_7f = 0;
+  std::size_t above_7ff = 0;
   for (const char16_t c : text) {
-    size += static_cast<std::size_t>(c >= 0x80) +
-            (c >= 0x800 && !IsHighSurrogate(c) && !IsLowSurrogate(c));
+    above_7f += c >= 0x80;
+    above_7ff += (c >= 0x800) & ((c & 0xF800) != 0xD800);
   }
-  return size;
+  return text.size() + above_7f + above_7ff;
 }
 
 char* EncodeUtf8Into(std::u16string_view text, LoneSurrogate policy, char* out) {
   for (std::size_t i = 0; i < text.size(); ++i) {
-    // Runs of ASCII are by far the most common.
+    // Runs of ASCII are by far the most common: eight units at a time where
+    // they last, then one by one.
+    while (i + 8 <= text.size() && IsAsciiBlock(text.data() + i)) {
+      for (int k = 0; k < 8; ++k) out[k] = static_cast<char>(text[i + k]);
+      out += 8;
+      i += 8;
+    }
     while (i < text.size() && text[i] < 0x80) *out++ = static_cast<char>(text[i++]);
     if (i == text.size()) break;
     const char16_t c = text[i];

@@ -1,5 +1,7 @@
 #include "history/path_rules.h"
 
+#include <cstdint>
+
 #include "common/error_messages.h"
 #include "common/text.h"
 
@@ -24,6 +26,13 @@ bool StandsAlone(const PathStyle& style, std::u16string_view second) {
          second.front() == u'\\' || second.front() == u'/';
 }
 
+bool HasWildcard(std::u16string_view mask) {
+  for (const char16_t c : mask) {
+    if (c == u'*' || c == u'?') return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool IsInvalidPathCharacter(char16_t c) {
@@ -36,10 +45,15 @@ bool IsInvalidFileNameCharacter(char16_t c) {
 }
 
 bool HasInvalidPathCharacter(std::u16string_view text) {
-  for (char16_t c : text) {
-    if (IsInvalidPathCharacter(c)) return true;
+  // Every unit is looked at, without a branch, so that the compiler takes
+  // many at a time: a name almost never holds one of them.
+  std::uint16_t found = 0;
+  for (const char16_t c : text) {
+    found |= static_cast<std::uint16_t>(-static_cast<std::uint16_t>(c < 0x20));
+    found |= static_cast<std::uint16_t>(
+        -static_cast<std::uint16_t>((c == u'"') | (c == u'<') | (c == u'>') | (c == u'|')));
   }
-  return false;
+  return found != 0;
 }
 
 bool StartsWithExtendedLengthPrefix(std::u16string_view path) {
@@ -126,8 +140,7 @@ std::u16string BackupPath(std::u16string_view history_path) {
 
 bool MatchesMask(std::u16string_view name, std::u16string_view mask) {
   // The common mask "*.ext": the name's end against the tail.
-  if (!mask.empty() && mask.front() == u'*' &&
-      mask.find_first_of(u"*?", 1) == std::u16string_view::npos) {
+  if (!mask.empty() && mask.front() == u'*' && !HasWildcard(mask.substr(1))) {
     const std::u16string_view tail = mask.substr(1);
     if (name.size() < tail.size()) return false;
     const std::u16string_view end = name.substr(name.size() - tail.size());

@@ -20,11 +20,25 @@ void AppendComponents(std::u16string_view path, std::vector<std::u16string_view>
   }
 }
 
+// A path that ends in a `/`, or else not in a period or a blank.
+bool HasNoTrailingPeriodOrBlank(std::u16string_view path) {
+  const char16_t last = path.back();
+  return last == u'/' || (last != u'.' && last != u' ');
+}
+
 // True when the expansion would give the path back unchanged: absolute,
 // without empty, `.` or `..` components and without trailing periods or
 // blanks. Most history entries are written in this form.
 bool IsExpanded(std::u16string_view path) {
   if (path.empty() || path.front() != u'/') return false;
+  // An empty, `.` or `..` component always stands right after a `/` as
+  // `//` or `/.`; a path without either (looked for without branches, many
+  // units at a time) has none of them.
+  unsigned suspect = 0;
+  for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+    suspect |= (path[i] == u'/') & ((path[i + 1] == u'/') | (path[i + 1] == u'.'));
+  }
+  if (suspect == 0) return HasNoTrailingPeriodOrBlank(path);
   std::size_t begin = 1;
   while (begin < path.size()) {
     std::size_t end = path.find(u'/', begin);
@@ -33,8 +47,7 @@ bool IsExpanded(std::u16string_view path) {
     if (component.empty() || component == u"." || component == u"..") return false;
     begin = end + 1;
   }
-  const char16_t last = path.back();
-  return last == u'/' || (last != u'.' && last != u' ');
+  return HasNoTrailingPeriodOrBlank(path);
 }
 
 }  // namespace

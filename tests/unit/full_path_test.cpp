@@ -38,6 +38,14 @@ TEST(ExpandPath, ResolvesFromTheStringAlone) {
       {u"/", u".", u"/"},
       {u"/", u"..", u"/"},
       {u"/home/u", u"/a/b/../../../c", u"/c"},
+      // Absolute paths that look expanded but for one component or end.
+      {u"/home/u", u"/srv/a/.", u"/srv/a"},
+      {u"/home/u", u"/srv/a/..", u"/srv"},
+      {u"/home/u", u"/srv/./a", u"/srv/a"},
+      {u"/home/u", u"/srv/a.", u"/srv/a"},
+      {u"/home/u", u"/srv/a ", u"/srv/a"},
+      {u"/home/u", u"/srv/.hidden/a..b.kvq", u"/srv/.hidden/a..b.kvq"},
+      {u"/home/u", u"/srv/a./b", u"/srv/a./b"},
       // A trailing slash is kept.
       {u"/home/u", u"a/", u"/home/u/a/"},
       {u"/home/u", u"./", u"/home/u/"},

@@ -197,6 +197,14 @@ TEST(HasInvalidPathCharacter, FindsOneAnywhere) {
   EXPECT_FALSE(HasInvalidPathCharacter(u"\u00A0\x7F\xFFFF"));
   EXPECT_TRUE(HasInvalidPathCharacter(u"C:\\data\\a.kvq|"));
   EXPECT_TRUE(HasInvalidPathCharacter(std::u16string(u"a\0b", 3)));
+  // Wherever it stands in a long name, many units are looked at at once.
+  for (const char16_t bad : {u'\0', u'\x1F', u'"', u'<', u'>', u'|'}) {
+    for (std::size_t at = 0; at < 40; ++at) {
+      std::u16string name(40, u'n');
+      name[at] = bad;
+      EXPECT_TRUE(HasInvalidPathCharacter(name)) << static_cast<int>(bad) << " at " << at;
+    }
+  }
 }
 
 TEST(ExtendedLengthPrefix, IsBackslashBackslashQuestionBackslash) {

@@ -128,6 +128,10 @@ TEST(HasUnpairedSurrogate, FindsSurrogatesOutsideAHighLowPair) {
       {u"\xD800\xD800\xDC00", true},
       {u"\xD800\xDC00\xDC00", true},
       {u"\xDC80.kvq", true},
+      // In long texts, which are looked at many units at a time.
+      {u"/home/u/data/long-name-\xD83D\xDE00-of-a-file.kvq", false},
+      {u"/home/u/data/long-name-\xD83D-of-a-file.kvq", true},
+      {u"/home/u/data/long-name-of-a-file.kvq\xDE00", true},
   };
   for (const auto& [text, unpaired] : cases) {
     SCOPED_TRACE(Show(text));

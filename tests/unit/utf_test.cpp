@@ -229,6 +229,41 @@ TEST(EncodeUtf8, UnescapingUndoesEscapingForAnyBytes) {
       every_byte);
 }
 
+// The conversions take runs of ASCII many units at a time: a character of
+// any other kind must come out the same at every place of a long text, next
+// to every block boundary and in the tail after the last block.
+TEST(Utf8Conversions, TreatACharacterAlikeWhereverItStandsInALongText) {
+  struct Character {
+    std::u16string text;
+    std::string bytes;
+  };
+  const Character characters[] = {
+      {u"\u00E9", "\xC3\xA9"},
+      {u"\u20AC", "\xE2\x82\xAC"},
+      {u"\xD83D\xDE00", "\xF0\x9F\x98\x80"},
+      {u"\x7F", "\x7F"},
+  };
+  const std::size_t length = 41;
+  for (const Character& c : characters) {
+    for (std::size_t at = 0; at <= length; ++at) {
+      SCOPED_TRACE(ShowBytes(c.bytes) + " at " + std::to_string(at));
+      const std::u16string text =
+          std::u16string(at, u'a') + c.text + std::u16string(length - at, u'b');
+      const std::string bytes = std::string(at, 'a') + c.bytes + std::string(length - at, 'b');
+      EXPECT_EQ(EncodeUtf8(text, LoneSurrogate::kReplace), bytes);
+      EXPECT_EQ(Utf8SizeOfWellFormed(text), bytes.size());
+      EXPECT_EQ(DecodeUtf8Lenient(bytes, InvalidUtf8::kReplace), text);
+      EXPECT_EQ(DecodeUtf8Strict(bytes), text);
+      EXPECT_TRUE(IsWellFormedUtf8(bytes));
+      // A stray byte in its place.
+      const std::string stray = std::string(at, 'a') + "\xFF" + std::string(length - at, 'b');
+      EXPECT_EQ(DecodeUtf8Lenient(stray, InvalidUtf8::kEscape),
+                std::u16string(at, u'a') + u"\xDCFF" + std::u16string(length - at, u'b'));
+      EXPECT_FALSE(IsWellFormedUtf8(stray));
+    }
+  }
+}
+
 struct Utf16Case {
   std::string bytes;
   ByteOrder order;
