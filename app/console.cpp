@@ -4,15 +4,6 @@
 #include "common/text.h"
 
 namespace addkvqs {
-namespace {
-
-bool IsAscii(std::u16string_view text) {
-  char16_t any = 0;
-  for (const char16_t c : text) any |= c;
-  return any < 0x80;
-}
-
-}  // namespace
 
 void ConsoleStream::OpenOnFirstUse() {
   if (opened_) return;
@@ -46,11 +37,7 @@ ConsoleStream& ConsoleStream::Put(std::u16string_view text) {
   // ASCII on; where the code page keeps ASCII as it is, what comes before
   // gives the same bytes without a conversion. Nothing of the line goes out
   // before it ends.
-  if (line_.empty() && keeps_ascii_ && IsAscii(text)) {
-    PutAscii(text);
-  } else {
-    line_ += text;
-  }
+  if (!line_.empty() || !keeps_ascii_ || !PutAscii(text)) line_ += text;
   return *this;
 }
 
@@ -69,11 +56,12 @@ void ConsoleStream::EndLine() {
     PutBytes(ascii_start_);
     PutBytes(rest);
     line_.clear();
+    PutBytes("\r\n");
   } else {
+    ascii_start_ += "\r\n";
     PutBytes(ascii_start_);
   }
   ascii_start_.clear();
-  PutBytes("\r\n");
   if (kind_ == StreamKind::kCharacterDevice) WriteBuffer();
   if (failure_ != 0) {
     const ErrorCode code = failure_;
@@ -91,11 +79,19 @@ void ConsoleStream::FlushUnreported() noexcept {
   }
 }
 
-void ConsoleStream::PutAscii(std::u16string_view text) {
+bool ConsoleStream::PutAscii(std::u16string_view text) {
+  // Narrowed and looked at in one pass; what is not ASCII is taken back.
   const std::size_t start = ascii_start_.size();
   ascii_start_.resize(start + text.size());
   char* const out = ascii_start_.data() + start;
-  for (std::size_t i = 0; i < text.size(); ++i) out[i] = static_cast<char>(text[i]);
+  char16_t any = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    any |= text[i];
+    out[i] = static_cast<char>(text[i]);
+  }
+  if (any < 0x80) return true;
+  ascii_start_.resize(start);
+  return false;
 }
 
 void ConsoleStream::PutBytes(std::string_view bytes) {

@@ -34,8 +34,9 @@ class ConsoleStream {
   // Whether the code page writes every ASCII character as its own byte,
   // so that ASCII text can go into the buffer without a conversion.
   bool CodePageKeepsAscii() const;
-  // Adds ASCII text to the line's start.
-  void PutAscii(std::u16string_view text);
+  // Adds the text to the line's start where it is all ASCII; false, with
+  // nothing added, where it is not.
+  bool PutAscii(std::u16string_view text);
   void PutBytes(std::string_view bytes);
   void WriteBuffer();
 

@@ -130,11 +130,12 @@ bool DecodeUtf8Into(std::string_view bytes, std::u16string& text, OnInvalid on_i
       out += 8;
       i += 8;
     }
-    if (i == bytes.size()) break;
-    if (static_cast<std::uint8_t>(bytes[i]) < 0x80) {
+    // Then one by one up to the next byte that is not ASCII, which is
+    // fewer than eight bytes away.
+    while (i < bytes.size() && static_cast<std::uint8_t>(bytes[i]) < 0x80) {
       *out++ = static_cast<char16_t>(bytes[i++]);
-      continue;
     }
+    if (i == bytes.size()) break;
     std::uint32_t code_point = 0;
     const int length = DecodeOne(bytes.substr(i), code_point);
     if (length > 0) {

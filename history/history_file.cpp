@@ -1,6 +1,7 @@
 #include "history/history_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -47,6 +48,18 @@ CutSpans CutLoadedText(LineUnits units, std::string_view text) {
       // own and stand for nothing else.
       return CutBytesIntoSpans(text);
   }
+}
+
+// UTF-16 bytes in the machine's own order are the code units themselves,
+// where they lie on a unit's boundary in memory: then a line is read in
+// place.
+std::optional<std::u16string_view> AsNativeCodeUnits(LineUnits units, std::string_view bytes) {
+  constexpr LineUnits kNative =
+      std::endian::native == std::endian::little ? LineUnits::kUtf16LE : LineUnits::kUtf16BE;
+  if (units != kNative || reinterpret_cast<std::uintptr_t>(bytes.data()) % alignof(char16_t) != 0) {
+    return std::nullopt;
+  }
+  return std::u16string_view(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2);
 }
 
 }  // namespace
@@ -137,7 +150,11 @@ std::u16string_view History::Line(std::size_t index, std::u16string& scratch) co
     return std::u16string_view(decoded_).substr(span.begin, span.length);
   }
   const std::size_t unit = TextCodec::UnitSize(units_);
-  codec_.DecodeLine(units_, LoadedText().substr(span.begin * unit, span.length * unit), scratch);
+  const std::string_view bytes = LoadedText().substr(span.begin * unit, span.length * unit);
+  if (const std::optional<std::u16string_view> units = AsNativeCodeUnits(units_, bytes)) {
+    return *units;
+  }
+  codec_.DecodeLine(units_, bytes, scratch);
   return scratch;
 }
 
