@@ -12,7 +12,7 @@ void ConsoleStream::OpenOnFirstUse() {
   kind_ = info.kind;
   if (kind_ != StreamKind::kMissing) converter_ = platform_.OpenCodePage(info.code_page);
   keeps_ascii_ = converter_ && CodePageKeepsAscii();
-  ascii_start_.reserve(kBufferSize);
+  ascii_room_.resize(kBufferSize);
 }
 
 bool ConsoleStream::CodePageKeepsAscii() const {
@@ -53,15 +53,17 @@ void ConsoleStream::EndLine() {
     // convert with fails the line, as it fails a history file.
     if (!converter_) throw InvalidCodePage();
     const std::string rest = converter_->Encode(line_);
-    PutBytes(ascii_start_);
+    PutBytes(AsciiStart());
     PutBytes(rest);
     line_.clear();
     PutBytes("\r\n");
   } else {
-    ascii_start_ += "\r\n";
-    PutBytes(ascii_start_);
+    // The room always has space for the line break.
+    ascii_room_[ascii_length_++] = '\r';
+    ascii_room_[ascii_length_++] = '\n';
+    PutBytes(AsciiStart());
   }
-  ascii_start_.clear();
+  ascii_length_ = 0;
   if (kind_ == StreamKind::kCharacterDevice) WriteBuffer();
   if (failure_ != 0) {
     const ErrorCode code = failure_;
@@ -81,17 +83,19 @@ void ConsoleStream::FlushUnreported() noexcept {
 
 bool ConsoleStream::PutAscii(std::u16string_view text) {
   // Narrowed and looked at in one pass; what is not ASCII is taken back.
-  const std::size_t start = ascii_start_.size();
-  ascii_start_.resize(start + text.size());
-  char* const out = ascii_start_.data() + start;
+  // The room only grows, so that no line pays for filling it; it keeps two
+  // bytes more for the line break.
+  const std::size_t end = ascii_length_ + text.size();
+  if (ascii_room_.size() < end + 2) ascii_room_.resize(2 * (end + 2));
+  char* const out = ascii_room_.data() + ascii_length_;
   char16_t any = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     any |= text[i];
     out[i] = static_cast<char>(text[i]);
   }
-  if (any < 0x80) return true;
-  ascii_start_.resize(start);
-  return false;
+  if (any >= 0x80) return false;
+  ascii_length_ = end;
+  return true;
 }
 
 void ConsoleStream::PutBytes(std::string_view bytes) {

@@ -37,6 +37,9 @@ class ConsoleStream {
   // Adds the text to the line's start where it is all ASCII; false, with
   // nothing added, where it is not.
   bool PutAscii(std::u16string_view text);
+  std::string_view AsciiStart() const {
+    return std::string_view(ascii_room_.data(), ascii_length_);
+  }
   void PutBytes(std::string_view bytes);
   void WriteBuffer();
 
@@ -48,10 +51,11 @@ class ConsoleStream {
   // cannot convert with its code page.
   std::unique_ptr<CodePageConverter> converter_;
   bool keeps_ascii_ = false;
-  // The line's pieces of plain ASCII up to its first other piece, as bytes,
-  // and the rest of the line from there, converted as a whole when the line
-  // ends.
-  std::string ascii_start_;
+  // The line's pieces of plain ASCII up to its first other piece, as the
+  // first `ascii_length_` bytes of `ascii_room_`, and the rest of the line
+  // from there, converted as a whole when the line ends.
+  std::string ascii_room_;
+  std::size_t ascii_length_ = 0;
   std::u16string line_;
   char buffer_[kBufferSize];
   std::size_t buffered_ = 0;
