@@ -47,11 +47,16 @@ bool IsInvalidFileNameCharacter(char16_t c) {
 bool HasInvalidPathCharacter(std::u16string_view text) {
   // Every unit is looked at, without a branch, so that the compiler takes
   // many at a time: a name almost never holds one of them.
+  const auto all_ones_if = [](bool b) {
+    return static_cast<std::uint16_t>(-static_cast<std::uint16_t>(b));
+  };
   std::uint16_t found = 0;
   for (const char16_t c : text) {
-    found |= static_cast<std::uint16_t>(-static_cast<std::uint16_t>(c < 0x20));
-    found |= static_cast<std::uint16_t>(
-        -static_cast<std::uint16_t>((c == u'"') | (c == u'<') | (c == u'>') | (c == u'|')));
+    found |= all_ones_if(c < 0x20);
+    found |= all_ones_if(c == u'"');
+    found |= all_ones_if(c == u'<');
+    found |= all_ones_if(c == u'>');
+    found |= all_ones_if(c == u'|');
   }
   return found != 0;
 }

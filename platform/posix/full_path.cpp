@@ -36,7 +36,10 @@ bool IsExpanded(std::u16string_view path) {
   // units at a time) has none of them.
   unsigned suspect = 0;
   for (std::size_t i = 0; i + 1 < path.size(); ++i) {
-    suspect |= (path[i] == u'/') & ((path[i + 1] == u'/') | (path[i + 1] == u'.'));
+    const unsigned slash = path[i] == u'/';
+    const unsigned slash_or_dot_next =
+        static_cast<unsigned>(path[i + 1] == u'/') | static_cast<unsigned>(path[i + 1] == u'.');
+    suspect |= slash & slash_or_dot_next;
   }
   if (suspect == 0) return HasNoTrailingPeriodOrBlank(path);
   std::size_t begin = 1;
