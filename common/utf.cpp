@@ -244,14 +244,19 @@ std::string EncodeUtf8(std::u16string_view text, LoneSurrogate policy) {
 }
 
 std::u16string DecodeUtf16(std::string_view bytes, ByteOrder order) {
-  std::u16string text(bytes.size() / 2, u'\0');
+  std::u16string text;
+  DecodeUtf16Into(bytes, order, text);
+  return text;
+}
+
+void DecodeUtf16Into(std::string_view bytes, ByteOrder order, std::u16string& text) {
+  text.resize(bytes.size() / 2);
   const int first = order == ByteOrder::kLittleEndian ? 0 : 1;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto low = static_cast<std::uint8_t>(bytes[2 * i + first]);
     const auto high = static_cast<std::uint8_t>(bytes[2 * i + 1 - first]);
     text[i] = static_cast<char16_t>(low | (high << 8));
   }
-  return text;
 }
 
 void EncodeUtf16Into(std::u16string_view text, ByteOrder order, char* out) {

@@ -38,6 +38,8 @@ enum class ByteOrder { kLittleEndian, kBigEndian };
 // Every two bytes make one code unit, copied without any check; a last odd
 // byte is ignored.
 std::u16string DecodeUtf16(std::string_view bytes, ByteOrder order);
+// The same into `text`, reusing its room.
+void DecodeUtf16Into(std::string_view bytes, ByteOrder order, std::u16string& text);
 std::string EncodeUtf16(std::u16string_view text, ByteOrder order);
 // EncodeUtf16 into `out`, which has room for two bytes a code unit.
 void EncodeUtf16Into(std::u16string_view text, ByteOrder order, char* out);

@@ -217,15 +217,11 @@ void TextCodec::DecodeLine(LineUnits units, std::string_view bytes, std::u16stri
       DecodeUtf8LenientInto(bytes, InvalidUtf8::kReplace, text);
       return;
     case LineUnits::kUtf16LE:
-    case LineUnits::kUtf16BE: {
-      const int low = units == LineUnits::kUtf16LE ? 0 : 1;
-      text.resize(bytes.size() / 2);
-      for (std::size_t i = 0; i < text.size(); ++i) {
-        text[i] = static_cast<char16_t>(static_cast<std::uint8_t>(bytes[2 * i + low]) |
-                                        static_cast<std::uint8_t>(bytes[2 * i + 1 - low]) << 8);
-      }
+      DecodeUtf16Into(bytes, ByteOrder::kLittleEndian, text);
       return;
-    }
+    case LineUnits::kUtf16BE:
+      DecodeUtf16Into(bytes, ByteOrder::kBigEndian, text);
+      return;
     case LineUnits::kSingleByte: {
       const SingleByteTable& table = *AnsiTable();
       text.resize(bytes.size());
