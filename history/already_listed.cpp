@@ -87,10 +87,14 @@ void AlreadyListedFilter::MakeCandidate(std::u16string_view directory, std::u16s
   }
   if (HasInvalidPathCharacter(name)) throw InvalidCharactersInPath();
   IndexHistoryOnFirstUse();
+  JoinLoweredName(name, candidate_);
+}
+
+void AlreadyListedFilter::JoinLoweredName(std::u16string_view name, std::u16string& candidate) {
   lowered_.assign(name);
   run_.platform.LowerCase(lowered_);
-  candidate_.assign(lowered_directory_part_);
-  candidate_ += lowered_;
+  candidate.assign(lowered_directory_part_);
+  candidate += lowered_;
 }
 
 bool AlreadyListedFilter::MakeCandidateAhead(std::u16string_view directory,
@@ -100,10 +104,7 @@ bool AlreadyListedFilter::MakeCandidateAhead(std::u16string_view directory,
       !JoinsAfterFirstPart(style, directory, name) || HasInvalidPathCharacter(name)) {
     return false;
   }
-  lowered_.assign(name);
-  run_.platform.LowerCase(lowered_);
-  candidate.assign(lowered_directory_part_);
-  candidate += lowered_;
+  JoinLoweredName(name, candidate);
   return true;
 }
 

@@ -47,6 +47,9 @@ class AlreadyListedFilter {
   // The joined path of the file, lower-cased, into `candidate_`; raises as
   // joining does.
   void MakeCandidate(std::u16string_view directory, std::u16string_view name);
+  // The checked directory's lower-cased part, then `name` lower-cased,
+  // into `candidate`.
+  void JoinLoweredName(std::u16string_view name, std::u16string& candidate);
   // Whether the listed path of `key` is the lower-cased candidate.
   bool KeyIs(std::uint32_t key, std::u16string_view candidate);
 
