@@ -51,6 +51,44 @@ inline bool SameUnits(std::u16string_view a, std::u16string_view b) {
          (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
 }
 
+// Whether every code unit is ASCII; looked at without branches, many units
+// at a time.
+inline bool IsAscii(std::u16string_view text) {
+  char16_t any = 0;
+  for (const char16_t c : text) any |= c;
+  return any < 0x80;
+}
+
+// Letters A to Z lowered to a to z, nothing else.
+inline char16_t AsciiLower(char16_t c) {
+  return static_cast<char16_t>(c - u'A') < 26 ? static_cast<char16_t>(c + 32) : c;
+}
+
+// Appends `text` with A to Z lowered where every unit of it is ASCII;
+// otherwise leaves `to` as it was and answers false.
+inline bool AppendAsciiLowered(std::u16string_view text, std::u16string& to) {
+  const std::size_t start = to.size();
+  to.resize(start + text.size());
+  char16_t* const out = to.data() + start;
+  char16_t any = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    any |= text[i];
+    out[i] = AsciiLower(text[i]);
+  }
+  if (any < 0x80) return true;
+  to.resize(start);
+  return false;
+}
+
+// Whether `ascii`, a text of ASCII units, with A to Z lowered holds the
+// units of `lowered`.
+inline bool AsciiLoweredEquals(std::u16string_view ascii, std::u16string_view lowered) {
+  if (ascii.size() != lowered.size()) return false;
+  char16_t differ = 0;
+  for (std::size_t i = 0; i < ascii.size(); ++i) differ |= AsciiLower(ascii[i]) ^ lowered[i];
+  return differ == 0;
+}
+
 // Letters a to z folded to A to Z, nothing else.
 inline char16_t AsciiUpper(char16_t c) {
   return (c >= u'a' && c <= u'z') ? c - 32 : c;

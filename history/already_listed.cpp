@@ -8,10 +8,29 @@
 #include "history/path_rules.h"
 
 namespace addkvqs {
+namespace {
+
+// Whether the platform lowers A to Z to a to z and leaves every other ASCII
+// unit as it is. Lower-casing goes unit by unit, so then any text of ASCII
+// can be lowered, hashed and compared here in one pass, with the same
+// answers as the platform's.
+bool LowersAsciiLettersOnly(Platform& platform) {
+  std::u16string ascii(0x80, u'\0');
+  std::u16string lowered(0x80, u'\0');
+  for (std::size_t c = 0; c < 0x80; ++c) {
+    ascii[c] = static_cast<char16_t>(c);
+    lowered[c] = AsciiLower(static_cast<char16_t>(c));
+  }
+  platform.LowerCase(ascii);
+  return ascii == lowered;
+}
+
+}  // namespace
 
 void AlreadyListedFilter::IndexHistoryOnFirstUse() {
   if (indexed_) return;
   indexed_ = true;
+  lowers_ascii_letters_only_ = LowersAsciiLettersOnly(run_.platform);
   line_count_ = history_.LineCount();
   // Keys count lines and expanded paths, one of each at most a line.
   if (line_count_ >= PathIndex::kNoKey / 2) throw std::length_error("too many history lines");
@@ -30,6 +49,14 @@ void AlreadyListedFilter::IndexHistoryOnFirstUse() {
     const std::u16string_view line = history_.Line(i, line_);
     if (!IsHistoryEntry(line)) continue;
     const std::u16string_view path = EntryPath(line);
+    if (const std::optional<std::uint64_t> hash = AsciiKeyHash(path)) {
+      // Most entries: a path of ASCII in full form, its own key.
+      hashes[pending] = *hash;
+      keys[pending] = static_cast<std::uint32_t>(i);
+      index_.Prefetch(hashes[pending]);
+      if (++pending == kBatch) add_pending();
+      continue;
+    }
     FullPathResult& expanded = expanded_scratch_;
     run_.platform.ExpandFullPathInto(path, expanded);
     // A path that cannot be expanded names no file.
@@ -50,6 +77,13 @@ void AlreadyListedFilter::IndexHistoryOnFirstUse() {
   add_pending();
 }
 
+std::optional<std::uint64_t> AlreadyListedFilter::AsciiKeyHash(std::u16string_view path) {
+  if (!lowers_ascii_letters_only_) return std::nullopt;
+  const std::optional<std::uint64_t> hash = PathIndex::HashOfAsciiLowered(path);
+  if (!hash || !run_.platform.IsFullPath(path)) return std::nullopt;
+  return hash;
+}
+
 bool AlreadyListedFilter::KeyIs(std::uint32_t key, std::u16string_view candidate) {
   if (key >= line_count_) {
     const std::size_t n = key - line_count_;
@@ -62,6 +96,7 @@ bool AlreadyListedFilter::KeyIs(std::uint32_t key, std::u16string_view candidate
   // case already.
   if (path.size() != candidate.size()) return false;
   if (SameUnits(path, candidate)) return true;
+  if (lowers_ascii_letters_only_ && IsAscii(path)) return AsciiLoweredEquals(path, candidate);
   lowered_.assign(path);
   run_.platform.LowerCase(lowered_);
   return SameUnits(lowered_, candidate);
@@ -91,9 +126,10 @@ void AlreadyListedFilter::MakeCandidate(std::u16string_view directory, std::u16s
 }
 
 void AlreadyListedFilter::JoinLoweredName(std::u16string_view name, std::u16string& candidate) {
+  candidate.assign(lowered_directory_part_);
+  if (lowers_ascii_letters_only_ && AppendAsciiLowered(name, candidate)) return;
   lowered_.assign(name);
   run_.platform.LowerCase(lowered_);
-  candidate.assign(lowered_directory_part_);
   candidate += lowered_;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,12 +51,20 @@ class AlreadyListedFilter {
   // The checked directory's lower-cased part, then `name` lower-cased,
   // into `candidate`.
   void JoinLoweredName(std::u16string_view name, std::u16string& candidate);
+  // The index hash of an entry path that the platform vouches is in full
+  // form and that is all ASCII, lowered as the platform would lower it;
+  // nothing for any other path, which takes the platform's own expansion
+  // and lower-casing.
+  std::optional<std::uint64_t> AsciiKeyHash(std::u16string_view path);
   // Whether the listed path of `key` is the lower-cased candidate.
   bool KeyIs(std::uint32_t key, std::u16string_view candidate);
 
   RunContext& run_;
   const History& history_;
   bool indexed_ = false;
+  // Set when the index is made: whether the platform lowers ASCII as a to z
+  // from A to Z and nothing else.
+  bool lowers_ascii_letters_only_ = false;
   // Every entry path, expanded against the current directory and
   // lower-cased. Neither the history nor the current directory changes while
   // the scan runs, so expanding each entry once gives the same answers as

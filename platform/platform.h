@@ -119,6 +119,10 @@ class Platform {
   virtual void ExpandFullPathInto(std::u16string_view path, FullPathResult& result) {
     result = ExpandFullPath(path);
   }
+  // True only where the expansion gives the path back as it is: a cheap
+  // look at the string, no copy. A platform may answer false for any path;
+  // then the caller expands it.
+  virtual bool IsFullPath(std::u16string_view /*path*/) { return false; }
   virtual bool DirectoryExists(std::u16string_view path) = 0;
   // Starts an enumeration of a pattern ending in "*"; nullptr when it cannot
   // start, for whatever reason.

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/code_pages.h"
+#include "common/text.h"
 #include "common/utf.h"
 #include "platform/posix/native_names.h"
 
@@ -142,8 +143,7 @@ void LowerCaseCodeUnits(std::u16string& text) {
   char16_t any = 0;
   for (char16_t& c : text) {
     any |= c;
-    const char16_t from_a = static_cast<char16_t>(c - u'A');
-    c = from_a < 26 ? static_cast<char16_t>(c + 32) : c;
+    c = AsciiLower(c);
   }
   if (any < 0x80) return;
   for (char16_t& c : text) {

@@ -26,9 +26,8 @@ bool HasNoTrailingPeriodOrBlank(std::u16string_view path) {
   return last == u'/' || (last != u'.' && last != u' ');
 }
 
-// True when the expansion would give the path back unchanged: absolute,
-// without empty, `.` or `..` components and without trailing periods or
-// blanks. Most history entries are written in this form.
+}  // namespace
+
 bool IsExpanded(std::u16string_view path) {
   if (path.empty() || path.front() != u'/') return false;
   // An empty, `.` or `..` component always stands right after a `/` as
@@ -52,8 +51,6 @@ bool IsExpanded(std::u16string_view path) {
   }
   return HasNoTrailingPeriodOrBlank(path);
 }
-
-}  // namespace
 
 std::optional<std::u16string> ExpandPath(std::u16string_view current_directory,
                                          std::u16string_view path) {

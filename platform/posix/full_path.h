@@ -19,6 +19,11 @@ std::optional<std::u16string> ExpandPath(std::u16string_view current_directory,
 bool ExpandPathInto(std::u16string_view current_directory, std::u16string_view path,
                     std::u16string& full);
 
+// True when the expansion gives the path back unchanged: absolute, without
+// empty, `.` or `..` components and without trailing periods or blanks.
+// Most history entries are written in this form.
+bool IsExpanded(std::u16string_view path);
+
 // The form the current directory is kept in: expanded, without a trailing
 // `/` unless it is the root.
 std::u16string WithoutTrailingSeparator(std::u16string path);

@@ -114,6 +114,10 @@ void PosixPlatform::ExpandFullPathInto(std::u16string_view path, FullPathResult&
   result.last_error = result.ok ? 0 : static_cast<ErrorCode>(EINVAL);
 }
 
+bool PosixPlatform::IsFullPath(std::u16string_view path) {
+  return IsExpanded(path);
+}
+
 void PosixPlatform::LowerCase(std::u16string& text) {
   LowerCaseCodeUnits(text);
 }

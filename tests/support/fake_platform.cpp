@@ -266,6 +266,11 @@ FullPathResult FakePlatform::ExpandFullPath(std::u16string_view path) {
   return {true, std::move(*full), 0};
 }
 
+bool FakePlatform::IsFullPath(std::u16string_view path) {
+  const FullPathResult full = ExpandFullPath(path);
+  return full.ok && full.path == path;
+}
+
 bool FakePlatform::DirectoryExists(std::u16string_view path) {
   return existing_directories.contains(WithoutTrailingSeparator(std::u16string(path)));
 }

@@ -142,6 +142,8 @@ class FakePlatform : public Platform {
   std::u16string CurrentDirectory() override { return current_directory; }
   bool ChangeDirectory(std::u16string_view path) override;
   FullPathResult ExpandFullPath(std::u16string_view path) override;
+  // Whether the expansion, as it is set up, gives the path back.
+  bool IsFullPath(std::u16string_view path) override;
   bool DirectoryExists(std::u16string_view path) override;
   std::unique_ptr<DirectoryListing> FindFiles(std::u16string_view pattern) override;
   void LowerCase(std::u16string& text) override;

@@ -34,6 +34,7 @@ class ForwardingPlatform : public Platform {
   FullPathResult ExpandFullPath(std::u16string_view path) override {
     return inner_.ExpandFullPath(path);
   }
+  bool IsFullPath(std::u16string_view path) override { return inner_.IsFullPath(path); }
   bool DirectoryExists(std::u16string_view path) override { return inner_.DirectoryExists(path); }
   std::unique_ptr<DirectoryListing> FindFiles(std::u16string_view pattern) override {
     return inner_.FindFiles(pattern);

@@ -7,6 +7,7 @@
 #include "common/utf.h"
 #include "tests/support/entry_spellings.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/forwarding_platform.h"
 #include "tests/support/show.h"
 
 namespace addkvqs {
@@ -113,6 +114,60 @@ TEST_F(AlreadyListedTest, EverySpellingOfTheSharedTableNamesTheFileOrNot) {
     const std::u16string name = spelling.file.value_or(u"a.kvq");
     const std::u16string line = Filled(spelling.entry, WithFile(places, name, u"A.KVQ"));
     ExpectFilterSays({Utf8(spelling.what).c_str(), {line}, u"C:\\data", name, spelling.listed});
+  }
+}
+
+// A platform that lowers I to a dotless i, as a Turkish one does, and one
+// that vouches for no path being in full form: the filter must answer as
+// their own lower-casing and expansion say, not as plain ASCII would.
+class TurkishLowering : public testing::ForwardingPlatform {
+ public:
+  using ForwardingPlatform::ForwardingPlatform;
+  void LowerCase(std::u16string& text) override {
+    for (char16_t& c : text) {
+      if (c == u'I') c = u'\x0131';
+    }
+    ForwardingPlatform::LowerCase(text);
+  }
+};
+
+class NoFullPaths : public testing::ForwardingPlatform {
+ public:
+  using ForwardingPlatform::ForwardingPlatform;
+  bool IsFullPath(std::u16string_view) override { return false; }
+};
+
+TEST_F(AlreadyListedTest, TheAnswersFollowThePlatformsOwnLowerCasingAndExpansion) {
+  struct Case {
+    std::u16string entry;
+    std::u16string name;
+    bool listed_plainly;
+    bool listed_in_turkish;
+  };
+  const Case cases[] = {
+      {u"zf=@C:\\data\\FILE.kvq", u"file.kvq", true, false},
+      {u"zf=@C:\\data\\file.kvq", u"FILE.kvq", true, false},
+      {u"zf=@C:\\data\\FILE.kvq", u"FILE.kvq", true, true},
+      {u"zf=@C:\\DATA\\A.KVQ", u"a.kvq", true, true},
+      {u"zf=@C:\\data\\.\\a.kvq", u"A.kvq", true, true},
+      {u"zf=@a.kvq", u"A.KVQ", true, true},
+      {u"zf=@C:\\data\\\u00C9t\u00E9.kvq", u"\u00E9T\u00C9.kvq", true, true},
+      {u"zf=@C:\\data\\b.kvq", u"a.kvq", false, false},
+  };
+  TurkishLowering turkish(platform_);
+  NoFullPaths no_full_paths(platform_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Show(c.entry) + " for " + Show(c.name));
+    const auto history = Loaded({c.entry});
+    const auto listed_on = [&](Platform& platform) {
+      RunCounters counters;
+      RunContext run{platform, reporter_, counters};
+      AlreadyListedFilter is_already_listed(run, *history);
+      return is_already_listed(u"C:\\data", {c.name, false});
+    };
+    EXPECT_EQ(listed_on(platform_), c.listed_plainly);
+    EXPECT_EQ(listed_on(no_full_paths), c.listed_plainly);
+    EXPECT_EQ(listed_on(turkish), c.listed_in_turkish);
   }
 }
 

@@ -74,6 +74,9 @@ TEST(ExpandPath, ResolvesFromTheStringAlone) {
   for (const ExpandCase& c : cases) {
     SCOPED_TRACE(Show(c.current) + " + " + Show(c.path));
     EXPECT_EQ(ExpandPath(c.current, c.path), c.full);
+    // The quick look says a path is in full form exactly where the
+    // expansion gives it back.
+    EXPECT_EQ(IsExpanded(c.path), c.full == c.path);
   }
 }
 
