@@ -1,5 +1,6 @@
 #include "common/utf.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -98,13 +99,6 @@ void WidenAsciiBlock(const char* bytes, char16_t* out) {
   for (int k = 0; k < size; ++k) out[k] = block[k];
 }
 
-// Whether the eight code units at `units` are all ASCII.
-bool IsAsciiBlock(const char16_t* units) {
-  char16_t any = 0;
-  for (int k = 0; k < 8; ++k) any |= units[k];
-  return any < 0x80;
-}
-
 // Shared loop of the decoders; `on_invalid` receives each ill-formed run and
 // where to write, and answers where it stopped writing, or nullptr to give
 // up. Every byte gives at most one code unit, so the text never needs more
@@ -166,6 +160,36 @@ bool IsWellFormedUtf8(std::string_view bytes) {
   return true;
 }
 
+bool WidenAscii(std::string_view bytes, std::u16string& text) {
+  const std::size_t size = bytes.size();
+  text.resize(size);
+  char16_t* const out = text.data();
+  // Sixteen bytes at a time through a copy of their own, which stores to
+  // the text cannot change, so that the compiler takes them all at once;
+  // their high bits are gathered a word at a time. The last sixteen are
+  // taken as a block too, over some taken already.
+  std::uint64_t high = 0;
+  const auto widen_block = [&](std::size_t at) {
+    unsigned char block[16];
+    std::memcpy(block, bytes.data() + at, sizeof block);
+    std::uint64_t words[2];
+    std::memcpy(words, block, sizeof words);
+    high |= words[0] | words[1];
+    for (int k = 0; k < 16; ++k) out[at + k] = block[k];
+  };
+  if (size >= 16) {
+    for (std::size_t i = 0; i + 16 <= size; i += 16) widen_block(i);
+    widen_block(size - 16);
+  } else {
+    for (std::size_t i = 0; i < size; ++i) {
+      const auto byte = static_cast<unsigned char>(bytes[i]);
+      high |= byte;
+      out[i] = byte;
+    }
+  }
+  return (high & 0x8080808080808080ull) == 0;
+}
+
 std::optional<std::u16string> DecodeUtf8Strict(std::string_view bytes) {
   std::u16string text;
   const auto give_up = [](std::string_view, char16_t*) -> char16_t* { return nullptr; };
@@ -193,25 +217,47 @@ void DecodeUtf8LenientInto(std::string_view bytes, InvalidUtf8 policy, std::u16s
 std::size_t Utf8SizeOfWellFormed(std::u16string_view text) {
   // Two bytes for each half of a pair, three for any other unit above
   // U+07FF.
-  // Counted in plain sums without branches, many units at a time.
-  std::size_t above_7f = 0;
-  std::size_t above_7ff = 0;
-  for (const char16_t c : text) {
-    above_7f += c >= 0x80;
-    above_7ff += (c >= 0x800) & ((c & 0xF800) != 0xD800);
+  // Counted in plain sums without branches, in 16-bit counters over a
+  // stretch that cannot overflow them, so that the compiler takes many
+  // units at a time.
+  constexpr std::size_t kStretch = 0x7FFF;
+  std::size_t size = text.size();
+  for (std::size_t begin = 0; begin < text.size(); begin += kStretch) {
+    const std::size_t end = std::min(text.size(), begin + kStretch);
+    std::uint16_t extra = 0;
+    for (std::size_t i = begin; i < end; ++i) {
+      const char16_t c = text[i];
+      extra = static_cast<std::uint16_t>(extra + (c >= 0x80) +
+                                         ((c >= 0x800) & ((c & 0xF800) != 0xD800)));
+    }
+    size += extra;
   }
-  return text.size() + above_7f + above_7ff;
+  return size;
+}
+
+std::size_t NarrowAsciiBlocks(std::u16string_view text, char* out) {
+  // Through a copy of their own, which stores to `out` cannot change, so
+  // that the compiler takes a block at once; the high bits are looked at a
+  // word at a time.
+  std::size_t i = 0;
+  for (; i + 16 <= text.size(); i += 16) {
+    char16_t block[16];
+    std::memcpy(block, text.data() + i, sizeof block);
+    std::uint64_t words[4];
+    std::memcpy(words, block, sizeof words);
+    if (((words[0] | words[1] | words[2] | words[3]) & 0xFF80FF80FF80FF80ull) != 0) break;
+    for (int k = 0; k < 16; ++k) out[i + k] = static_cast<char>(block[k]);
+  }
+  return i;
 }
 
 char* EncodeUtf8Into(std::u16string_view text, LoneSurrogate policy, char* out) {
   for (std::size_t i = 0; i < text.size(); ++i) {
-    // Runs of ASCII are by far the most common: eight units at a time where
-    // they last, then one by one.
-    while (i + 8 <= text.size() && IsAsciiBlock(text.data() + i)) {
-      for (int k = 0; k < 8; ++k) out[k] = static_cast<char>(text[i + k]);
-      out += 8;
-      i += 8;
-    }
+    // Runs of ASCII are by far the most common: a block at a time where they
+    // last, then one by one.
+    const std::size_t run = NarrowAsciiBlocks(text.substr(i), out);
+    out += run;
+    i += run;
     while (i < text.size() && text[i] < 0x80) *out++ = static_cast<char>(text[i++]);
     if (i == text.size()) break;
     const char16_t c = text[i];

@@ -24,6 +24,12 @@ enum class LoneSurrogate {
 std::optional<std::u16string> DecodeUtf8Strict(std::string_view bytes);
 // Whether DecodeUtf8Strict gives a text, without making it.
 bool IsWellFormedUtf8(std::string_view bytes);
+// Where every byte is ASCII, the bytes as as many code units into `text`,
+// whose room is reused; false otherwise, with `text` undefined.
+bool WidenAscii(std::string_view bytes, std::u16string& text);
+// The text's units as bytes, from its start for as long as blocks of ASCII
+// last, a block of sixteen at a time; answers how many were put.
+std::size_t NarrowAsciiBlocks(std::u16string_view text, char* out);
 std::u16string DecodeUtf8Lenient(std::string_view bytes, InvalidUtf8 policy);
 // The same into `text`, whose room is reused.
 void DecodeUtf8LenientInto(std::string_view bytes, InvalidUtf8 policy, std::u16string& text);

@@ -31,9 +31,14 @@ void WritePiece(File& file, std::string_view piece) {
   }
 }
 
+// UTF-16 in the machine's own byte order.
+constexpr LineUnits kNativeUnits =
+    std::endian::native == std::endian::little ? LineUnits::kUtf16LE : LineUnits::kUtf16BE;
+
 // The lines of a text read unit by unit, in the units' own order.
 CutSpans CutLoadedText(LineUnits units, std::string_view text) {
   const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
+  if (units == kNativeUnits) return CutNativeUnitsIntoSpans(text);
   switch (units) {
     case LineUnits::kUtf16LE:
       return CutIntoSpans(text.size() / 2, [&](std::size_t i) -> std::uint32_t {
@@ -54,9 +59,8 @@ CutSpans CutLoadedText(LineUnits units, std::string_view text) {
 // where they lie on a unit's boundary in memory: then a line is read in
 // place.
 std::optional<std::u16string_view> AsNativeCodeUnits(LineUnits units, std::string_view bytes) {
-  constexpr LineUnits kNative =
-      std::endian::native == std::endian::little ? LineUnits::kUtf16LE : LineUnits::kUtf16BE;
-  if (units != kNative || reinterpret_cast<std::uintptr_t>(bytes.data()) % alignof(char16_t) != 0) {
+  if (units != kNativeUnits ||
+      reinterpret_cast<std::uintptr_t>(bytes.data()) % alignof(char16_t) != 0) {
     return std::nullopt;
   }
   return std::u16string_view(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2);
@@ -214,6 +218,9 @@ bool History::KeepsLoadedBytes(TextEncoding encoding) const {
 }
 
 std::size_t History::FirstAppendedLineWithLoneSurrogate() const {
+  // Each line ends in CR LF, so a pair never spans two lines: a line holds
+  // a lone surrogate exactly where the whole text does.
+  if (!HasUnpairedSurrogate(appended_.View())) return 0;
   for (std::size_t i = 0; i < appended_lines_.size(); ++i) {
     const LineSpan span = appended_lines_[i];
     if (HasUnpairedSurrogate(appended_.View().substr(span.begin, span.length))) {

@@ -92,4 +92,34 @@ inline CutSpans CutBytesIntoSpans(std::string_view text) {
       [&](std::size_t i) -> std::uint32_t { return static_cast<std::uint8_t>(text[i]); }, line_end);
 }
 
+// The same over UTF-16 code units in the machine's own byte order, which it
+// goes through four at a time.
+inline CutSpans CutNativeUnitsIntoSpans(std::string_view bytes) {
+  const std::size_t size = bytes.size() / 2;
+  const auto unit_at = [&](std::size_t i) -> std::uint32_t {
+    std::uint16_t unit;
+    std::memcpy(&unit, bytes.data() + 2 * i, sizeof unit);
+    return unit;
+  };
+  const auto is_stop = [](std::uint32_t c) { return c == 0 || c == '\r' || c == '\n'; };
+  const auto line_end = [&](std::size_t i) {
+    constexpr std::uint64_t kOnes = 0x0001000100010001ull;
+    while (i + 4 <= size) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes.data() + 2 * i, sizeof word);
+      // A high bit for every unit below 0x0E, where CR, LF and NUL are.
+      if (((word - 0x0E * kOnes) & ~word & 0x8000 * kOnes) == 0) {
+        i += 4;
+        continue;
+      }
+      for (const std::size_t end = i + 4; i < end; ++i) {
+        if (is_stop(unit_at(i))) return i;
+      }
+    }
+    while (i < size && !is_stop(unit_at(i))) ++i;
+    return i;
+  };
+  return CutIntoSpans(size, unit_at, line_end);
+}
+
 }  // namespace addkvqs

@@ -14,8 +14,14 @@ bool EndsFirstPart(const PathStyle& style, char16_t c) {
 }
 
 // The characters that bound the file-name part and the extension.
+bool BoundsWindowsName(char16_t c) {
+  return c == u'\\' || c == u':';
+}
+bool BoundsPosixName(char16_t c) {
+  return c == u'/';
+}
 bool BoundsName(const PathStyle& style, char16_t c) {
-  return style.windows_form ? (c == u'\\' || c == u':') : c == u'/';
+  return style.windows_form ? BoundsWindowsName(c) : BoundsPosixName(c);
 }
 
 // A second part that starts at a root, a drive or an extended-length prefix
@@ -106,18 +112,28 @@ void FirstPartWithSeparatorInto(const PathStyle& style, std::u16string_view firs
   if (!first.empty() && !EndsFirstPart(style, first.back())) part += style.separator;
 }
 
-std::u16string_view FileNamePart(const PathStyle& style, std::u16string_view path) {
-  for (std::size_t i = path.size(); i > 0; --i) {
-    if (BoundsName(style, path[i - 1])) return path.substr(i);
+namespace {
+
+// Where the file-name part begins: after the last character that bounds
+// it, or at 0. The style is asked once, not for every character.
+std::size_t FileNameStart(const PathStyle& style, std::u16string_view path) {
+  std::size_t i = path.size();
+  if (style.windows_form) {
+    while (i > 0 && !BoundsWindowsName(path[i - 1])) --i;
+  } else {
+    while (i > 0 && !BoundsPosixName(path[i - 1])) --i;
   }
-  return path;
+  return i;
+}
+
+}  // namespace
+
+std::u16string_view FileNamePart(const PathStyle& style, std::u16string_view path) {
+  return path.substr(FileNameStart(style, path));
 }
 
 std::u16string_view DirectoryPart(const PathStyle& style, std::u16string_view path) {
-  for (std::size_t i = path.size(); i > 0; --i) {
-    if (BoundsName(style, path[i - 1])) return path.substr(0, i);
-  }
-  return {};
+  return path.substr(0, FileNameStart(style, path));
 }
 
 std::u16string TemporaryPath(const PathStyle& style, std::u16string_view history_path) {

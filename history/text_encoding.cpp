@@ -151,6 +151,10 @@ std::optional<SingleByteTable> TextCodec::MakeAnsiTable() const {
     return std::nullopt;
   }
   std::sort(table.bytes_of.begin(), table.bytes_of.end());
+  table.keeps_ascii = true;
+  for (int value = 0; value < 0x80; ++value) {
+    if (table.characters[value] != value) table.keeps_ascii = false;
+  }
   return table;
 }
 
@@ -158,6 +162,11 @@ bool TextCodec::EncodeThroughAnsiTableInto(std::u16string_view text, char* out) 
   const SingleByteTable* table = AnsiTable();
   if (table == nullptr || !table->every_byte_round_trips) return false;
   for (std::size_t i = 0; i < text.size(); ++i) {
+    if (table->keeps_ascii) {
+      // Runs of ASCII, the most common, a block at a time.
+      i += NarrowAsciiBlocks(text.substr(i), out + i);
+      if (i == text.size()) break;
+    }
     const char16_t c = text[i];
     if (c < 0x80 && table->characters[c] == c) {
       out[i] = static_cast<char>(c);
@@ -213,8 +222,9 @@ bool TextCodec::CanDecode(LineUnits units, std::string_view bytes) const {
 void TextCodec::DecodeLine(LineUnits units, std::string_view bytes, std::u16string& text) const {
   switch (units) {
     case LineUnits::kUtf8:
-      // Well-formed, so every decoder gives the same text.
-      DecodeUtf8LenientInto(bytes, InvalidUtf8::kReplace, text);
+      // Most lines are ASCII. Well-formed, so every decoder gives the same
+      // text.
+      if (!WidenAscii(bytes, text)) DecodeUtf8LenientInto(bytes, InvalidUtf8::kReplace, text);
       return;
     case LineUnits::kUtf16LE:
       DecodeUtf16Into(bytes, ByteOrder::kLittleEndian, text);
@@ -224,6 +234,7 @@ void TextCodec::DecodeLine(LineUnits units, std::string_view bytes, std::u16stri
       return;
     case LineUnits::kSingleByte: {
       const SingleByteTable& table = *AnsiTable();
+      if (table.keeps_ascii && WidenAscii(bytes, text)) return;
       text.resize(bytes.size());
       for (std::size_t i = 0; i < bytes.size(); ++i) {
         text[i] = table.characters[static_cast<std::uint8_t>(bytes[i])];

@@ -42,6 +42,8 @@ struct SingleByteTable {
   char16_t characters[256];
   // Each character also writes back as its byte.
   bool every_byte_round_trips;
+  // Every byte below 0x80 reads as the ASCII character of its value.
+  bool keeps_ascii;
   // Every character with its byte, in the order of the characters.
   std::vector<std::pair<char16_t, unsigned char>> bytes_of;
 };

@@ -18,7 +18,8 @@ inline std::u16string FromNative(std::string_view bytes) {
 
 // The same into `text`, reusing its room.
 inline void FromNativeInto(std::string_view bytes, std::u16string& text) {
-  DecodeUtf8LenientInto(bytes, InvalidUtf8::kEscape, text);
+  // Most names are ASCII, which reads the same in every form.
+  if (!WidenAscii(bytes, text)) DecodeUtf8LenientInto(bytes, InvalidUtf8::kEscape, text);
 }
 
 inline std::string ToNative(std::u16string_view text) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "history/line_spans.h"
 #include "tests/support/show.h"
 
@@ -82,6 +84,39 @@ TEST(CutBytesIntoSpans, CutsAsCutLinesDoesWhereverTheBreaksStand) {
       std::u16string text(bytes.begin(), bytes.end());
       SCOPED_TRACE(Show(text));
       const CutSpans spans = CutBytesIntoSpans(bytes);
+      const CutText cut = CutLines(text);
+      Lines lines;
+      for (const LineSpan& span : spans.lines) {
+        lines.push_back(text.substr(span.begin, span.length));
+      }
+      EXPECT_EQ(lines, cut.lines);
+      EXPECT_EQ(spans.nul_line, cut.nul_line);
+      EXPECT_EQ(spans.every_line_ends_with_crlf, JoinLines(cut.lines) == text);
+    }
+  }
+}
+
+// The UTF-16 cutter goes through the units four at a time: units whose
+// bytes hold a CR or an LF, and units just below and above the stops, stand
+// at each place of a word.
+TEST(CutNativeUnitsIntoSpans, CutsAsCutLinesDoesWhereverTheBreaksStand) {
+  const std::u16string tails[] = {u"a\r\nb",
+                                  u"a\rb\nc",
+                                  u"\t\x0B\x0C\r\n",
+                                  std::u16string(u"a\0b", 3),
+                                  u"\x0D0A\x0A0D\x010D\x0A00",
+                                  u"\x000E\x000D\x8000\xFFFF",
+                                  u"\r",
+                                  u"a\r\n",
+                                  u""};
+  for (std::size_t lead = 0; lead < 10; ++lead) {
+    for (const std::u16string& tail : tails) {
+      const std::u16string text =
+          std::u16string(lead, u'x') + tail + std::u16string(lead % 3, u'y');
+      SCOPED_TRACE(Show(text));
+      std::string bytes(text.size() * 2, '\0');
+      std::memcpy(bytes.data(), text.data(), bytes.size());
+      const CutSpans spans = CutNativeUnitsIntoSpans(bytes);
       const CutText cut = CutLines(text);
       Lines lines;
       for (const LineSpan& span : spans.lines) {

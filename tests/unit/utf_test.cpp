@@ -255,12 +255,39 @@ TEST(Utf8Conversions, TreatACharacterAlikeWhereverItStandsInALongText) {
       EXPECT_EQ(DecodeUtf8Lenient(bytes, InvalidUtf8::kReplace), text);
       EXPECT_EQ(DecodeUtf8Strict(bytes), text);
       EXPECT_TRUE(IsWellFormedUtf8(bytes));
+      // Only ASCII widens and narrows a block at a time.
+      std::u16string widened;
+      const bool ascii = c.bytes.size() == 1;
+      EXPECT_EQ(WidenAscii(bytes, widened), ascii);
+      if (ascii) {
+        EXPECT_EQ(widened, text);
+      }
+      std::string narrowed(text.size(), '\0');
+      const std::size_t blocks = NarrowAsciiBlocks(text, narrowed.data());
+      EXPECT_EQ(blocks, ascii ? text.size() / 16 * 16 : at / 16 * 16);
+      EXPECT_EQ(narrowed.substr(0, blocks), bytes.substr(0, blocks));
       // A stray byte in its place.
       const std::string stray = std::string(at, 'a') + "\xFF" + std::string(length - at, 'b');
       EXPECT_EQ(DecodeUtf8Lenient(stray, InvalidUtf8::kEscape),
                 std::u16string(at, u'a') + u"\xDCFF" + std::u16string(length - at, u'b'));
       EXPECT_FALSE(IsWellFormedUtf8(stray));
     }
+  }
+}
+
+// The size is counted in stretches of small counters: a text longer than
+// one stretch counts every unit too.
+TEST(Utf8SizeOfWellFormed, CountsEveryUnitOfATextLongerThanAStretch) {
+  const struct {
+    std::u16string unit;
+    std::size_t bytes;
+  } cases[] = {{u"a", 1}, {u"\u00E9", 2}, {u"\u20AC", 3}, {u"\xD83D\xDE00", 4}};
+  for (const auto& c : cases) {
+    std::u16string text;
+    for (int i = 0; i < 70000; ++i) text += c.unit;
+    SCOPED_TRACE(Show(c.unit));
+    EXPECT_EQ(Utf8SizeOfWellFormed(text), 70000 * c.bytes);
+    EXPECT_EQ(Utf8SizeOfWellFormed(text + u"x"), 70000 * c.bytes + 1);
   }
 }
 
