@@ -68,12 +68,12 @@ inline char16_t AsciiLower(char16_t c) {
 // otherwise leaves `to` as it was and answers false.
 inline bool AppendAsciiLowered(std::u16string_view text, std::u16string& to) {
   const std::size_t start = to.size();
-  to.resize(start + text.size());
-  char16_t* const out = to.data() + start;
+  to.append(text);
+  // Lowered in place, which the compiler does many units at a time.
   char16_t any = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    any |= text[i];
-    out[i] = AsciiLower(text[i]);
+  for (char16_t* c = to.data() + start; c != to.data() + to.size(); ++c) {
+    any |= *c;
+    *c = AsciiLower(*c);
   }
   if (any < 0x80) return true;
   to.resize(start);
