@@ -34,7 +34,7 @@ void AlreadyListedFilter::IndexHistoryOnFirstUse() {
   line_count_ = history_.LineCount();
   // Keys count lines and expanded paths, one of each at most a line.
   if (line_count_ >= PathIndex::kNoKey / 2) throw std::length_error("too many history lines");
-  index_.Reserve(line_count_);
+  index_.Reserve(line_count_, run_.platform);
   // The slots of a table larger than the cache are far apart: keys go in a
   // batch at a time, each slot asked for well before it is written.
   constexpr std::size_t kBatch = 16;

@@ -97,6 +97,8 @@ History::FileContent History::ReadWholeFile(std::u16string_view path) const {
     if (size > kLargestHistoryFile) throw FileTooLarge(FullPathForMessage(path));
     content.bytes.Resize(static_cast<std::size_t>(size));
     ByteBuffer& bytes = content.bytes;
+    // Lines are looked up in it at random while the directory is scanned.
+    platform_.PreferLargePages(bytes.Data(), bytes.Size());
     const std::size_t read = bytes.Size() == 0 ? 0 : file->Read(bytes.Data(), bytes.Size());
     if (read != bytes.Size()) throw FileReadShort(FullPathForMessage(path));
   } catch (const EOSError& error) {

@@ -2,12 +2,14 @@
 #include "platform/posix/system_calls.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -112,6 +114,21 @@ FullPathResult PosixPlatform::ExpandFullPath(std::u16string_view path) {
 void PosixPlatform::ExpandFullPathInto(std::u16string_view path, FullPathResult& result) {
   result.ok = ExpandPathInto(current_directory_, path, result.path);
   result.last_error = result.ok ? 0 : static_cast<ErrorCode>(EINVAL);
+}
+
+void PosixPlatform::PreferLargePages(void* block, std::size_t size) {
+#ifdef MADV_HUGEPAGE
+  // Only whole large pages inside the block can be backed by one; the
+  // advice is a hint, and its failure changes nothing.
+  constexpr std::uintptr_t kLargePage = 2 * 1024 * 1024;
+  const auto begin = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t first = (begin + kLargePage - 1) & ~(kLargePage - 1);
+  const std::uintptr_t end = (begin + size) & ~(kLargePage - 1);
+  if (first < end) (void)madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#else
+  (void)block;
+  (void)size;
+#endif
 }
 
 bool PosixPlatform::IsFullPath(std::u16string_view path) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "tests/support/fake_platform.h"
 #include "tests/support/show.h"
 
 namespace addkvqs {
@@ -37,9 +38,10 @@ TEST(PathIndexHash, OfAsciiLoweredIsTheHashOfTheLoweredPath) {
 
 TEST(PathIndex, FindsEveryKeyAddedAndNoOther) {
   const std::vector<std::u16string> keys = {u"/a.kvq", u"/b.kvq", u"/a.kvq", u"", u"/data/c.kvq"};
+  testing::FakePlatform platform;
   PathIndex index;
   EXPECT_FALSE(index.Contains(PathIndex::Hash(u"/a.kvq"), [](std::uint32_t) { return true; }));
-  index.Reserve(keys.size());
+  index.Reserve(keys.size(), platform);
   for (std::uint32_t k = 0; k < keys.size(); ++k) index.Add(PathIndex::Hash(keys[k]), k);
   const auto contains = [&](std::u16string_view path) {
     return index.Contains(PathIndex::Hash(path), [&](std::uint32_t k) { return keys[k] == path; });
