@@ -36,23 +36,36 @@ constexpr LineUnits kNativeUnits =
     std::endian::native == std::endian::little ? LineUnits::kUtf16LE : LineUnits::kUtf16BE;
 
 // The lines of a text read unit by unit, in the units' own order.
-CutSpans CutLoadedText(LineUnits units, std::string_view text) {
+CutSpans CutLoadedText(LineUnits units, std::string_view text, std::vector<LineSpan> room) {
   const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
-  if (units == kNativeUnits) return CutNativeUnitsIntoSpans(text);
+  if (units == kNativeUnits) return CutNativeUnitsIntoSpans(text, std::move(room));
   switch (units) {
     case LineUnits::kUtf16LE:
-      return CutIntoSpans(text.size() / 2, [&](std::size_t i) -> std::uint32_t {
-        return byte(2 * i) | byte(2 * i + 1) << 8;
-      });
+      return CutIntoSpans(
+          text.size() / 2,
+          [&](std::size_t i) -> std::uint32_t { return byte(2 * i) | byte(2 * i + 1) << 8; },
+          std::move(room));
     case LineUnits::kUtf16BE:
-      return CutIntoSpans(text.size() / 2, [&](std::size_t i) -> std::uint32_t {
-        return byte(2 * i) << 8 | byte(2 * i + 1);
-      });
+      return CutIntoSpans(
+          text.size() / 2,
+          [&](std::size_t i) -> std::uint32_t { return byte(2 * i) << 8 | byte(2 * i + 1); },
+          std::move(room));
     default:
       // UTF-8 and single-byte code pages: CR, LF and NUL are bytes of their
       // own and stand for nothing else.
-      return CutBytesIntoSpans(text);
+      return CutBytesIntoSpans(text, std::move(room));
   }
+}
+
+// Room for the spans of a text of `size` bytes, large enough for the lines of
+// paths most histories hold; the spans are looked up at random while the
+// directory is scanned, so the platform is asked for large pages for them.
+std::vector<LineSpan> SpanRoom(Platform& platform, std::size_t size) {
+  constexpr std::size_t kShortLine = 32;
+  std::vector<LineSpan> room;
+  room.reserve(size / kShortLine + 1);
+  platform.PreferLargePages(room.data(), room.capacity() * sizeof(LineSpan));
+  return room;
 }
 
 // UTF-16 bytes in the machine's own order are the code units themselves,
@@ -122,10 +135,12 @@ void History::LoadFromFile(std::u16string_view path) {
     std::optional<std::u16string> whole = codec_.Decode(detected.encoding, text);
     if (!whole) throw NoMappingForUnicodeCharacter();
     decoded = std::move(*whole);
-    cut = CutIntoSpans(decoded.size(), [&](std::size_t i) -> std::uint32_t { return decoded[i]; });
+    cut = CutIntoSpans(
+        decoded.size(), [&](std::size_t i) -> std::uint32_t { return decoded[i]; },
+        SpanRoom(platform_, decoded.size()));
   } else {
     if (!codec_.CanDecode(units, text)) throw NoMappingForUnicodeCharacter();
-    cut = CutLoadedText(units, text);
+    cut = CutLoadedText(units, text, SpanRoom(platform_, text.size()));
     // A last odd byte of UTF-16 is no part of the text: the loaded bytes
     // would not be saved as they are.
     if (TextCodec::UnitSize(units) == 2 && text.size() % 2 != 0) {

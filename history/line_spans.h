@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace addkvqs {
@@ -31,10 +32,14 @@ struct CutSpans {
 // The rule of CutLines over `size` units, each read as `unit_at(i)`: CR LF,
 // a lone CR and a lone LF end a line; the first NUL ends the text.
 // `line_end(i)` answers the first position from `i` on that holds a CR, an
-// LF or a NUL, or `size`.
+// LF or a NUL, or `size`. The spans go into `room`, emptied first, whose
+// memory is reused.
 template <typename UnitAt, typename LineEnd>
-CutSpans CutIntoSpans(std::size_t size, UnitAt unit_at, LineEnd line_end) {
+CutSpans CutIntoSpans(std::size_t size, UnitAt unit_at, LineEnd line_end,
+                      std::vector<LineSpan> room = {}) {
   CutSpans cut;
+  cut.lines = std::move(room);
+  cut.lines.clear();
   const auto at = [&](std::size_t k) -> std::uint32_t { return k < size ? unit_at(k) : 0; };
   std::size_t i = 0;
   while (at(i) != 0) {
@@ -57,18 +62,21 @@ CutSpans CutIntoSpans(std::size_t size, UnitAt unit_at, LineEnd line_end) {
 }
 
 template <typename UnitAt>
-CutSpans CutIntoSpans(std::size_t size, UnitAt unit_at) {
-  return CutIntoSpans(size, unit_at, [&](std::size_t i) {
-    for (; i < size; ++i) {
-      const std::uint32_t c = unit_at(i);
-      if (c == 0 || c == '\r' || c == '\n') break;
-    }
-    return i;
-  });
+CutSpans CutIntoSpans(std::size_t size, UnitAt unit_at, std::vector<LineSpan> room = {}) {
+  return CutIntoSpans(
+      size, unit_at,
+      [&](std::size_t i) {
+        for (; i < size; ++i) {
+          const std::uint32_t c = unit_at(i);
+          if (c == 0 || c == '\r' || c == '\n') break;
+        }
+        return i;
+      },
+      std::move(room));
 }
 
 // The same over bytes, which it goes through eight at a time.
-inline CutSpans CutBytesIntoSpans(std::string_view text) {
+inline CutSpans CutBytesIntoSpans(std::string_view text, std::vector<LineSpan> room = {}) {
   const auto is_stop = [](char b) { return b == '\0' || b == '\r' || b == '\n'; };
   const auto line_end = [&](std::size_t i) {
     constexpr std::uint64_t kOnes = 0x0101010101010101ull;
@@ -89,12 +97,13 @@ inline CutSpans CutBytesIntoSpans(std::string_view text) {
   };
   return CutIntoSpans(
       text.size(),
-      [&](std::size_t i) -> std::uint32_t { return static_cast<std::uint8_t>(text[i]); }, line_end);
+      [&](std::size_t i) -> std::uint32_t { return static_cast<std::uint8_t>(text[i]); }, line_end,
+      std::move(room));
 }
 
 // The same over UTF-16 code units in the machine's own byte order, which it
 // goes through four at a time.
-inline CutSpans CutNativeUnitsIntoSpans(std::string_view bytes) {
+inline CutSpans CutNativeUnitsIntoSpans(std::string_view bytes, std::vector<LineSpan> room = {}) {
   const std::size_t size = bytes.size() / 2;
   const auto unit_at = [&](std::size_t i) -> std::uint32_t {
     std::uint16_t unit;
@@ -119,7 +128,7 @@ inline CutSpans CutNativeUnitsIntoSpans(std::string_view bytes) {
     while (i < size && !is_stop(unit_at(i))) ++i;
     return i;
   };
-  return CutIntoSpans(size, unit_at, line_end);
+  return CutIntoSpans(size, unit_at, line_end, std::move(room));
 }
 
 }  // namespace addkvqs
