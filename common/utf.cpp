@@ -84,11 +84,19 @@ char* PutUtf8(char* out, std::uint32_t code_point) {
   return out;
 }
 
-// Whether the eight bytes at `bytes` are all ASCII.
-bool IsAsciiWord(const char* bytes) {
+// The eight bytes at `bytes` as one word.
+std::uint64_t Word(const char* bytes) {
   std::uint64_t word;
   std::memcpy(&word, bytes, sizeof word);
-  return (word & 0x8080808080808080ull) == 0;
+  return word;
+}
+
+// The high bit of every byte of a word.
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+// Whether the eight bytes at `bytes` are all ASCII.
+bool IsAsciiWord(const char* bytes) {
+  return (Word(bytes) & kHighBits) == 0;
 }
 
 // `size` ASCII bytes as as many code units.
@@ -164,18 +172,12 @@ bool WidenAscii(std::string_view bytes, std::u16string& text) {
   const std::size_t size = bytes.size();
   text.resize(size);
   char16_t* const out = text.data();
-  // Sixteen bytes at a time through a copy of their own, which stores to
-  // the text cannot change, so that the compiler takes them all at once;
-  // their high bits are gathered a word at a time. The last sixteen are
-  // taken as a block too, over some taken already.
+  // Sixteen bytes at a time, their high bits gathered a word at a time;
+  // the last sixteen are taken as a block too, over some taken already.
   std::uint64_t high = 0;
   const auto widen_block = [&](std::size_t at) {
-    unsigned char block[16];
-    std::memcpy(block, bytes.data() + at, sizeof block);
-    std::uint64_t words[2];
-    std::memcpy(words, block, sizeof words);
-    high |= words[0] | words[1];
-    for (int k = 0; k < 16; ++k) out[at + k] = block[k];
+    high |= Word(bytes.data() + at) | Word(bytes.data() + at + 8);
+    WidenAsciiBlock<16>(bytes.data() + at, out + at);
   };
   if (size >= 16) {
     for (std::size_t i = 0; i + 16 <= size; i += 16) widen_block(i);
@@ -187,7 +189,7 @@ bool WidenAscii(std::string_view bytes, std::u16string& text) {
       out[i] = byte;
     }
   }
-  return (high & 0x8080808080808080ull) == 0;
+  return (high & kHighBits) == 0;
 }
 
 std::optional<std::u16string> DecodeUtf8Strict(std::string_view bytes) {

@@ -63,6 +63,17 @@ TEST(CutByteLines, FollowsTheSameRuleOnBytes) {
   EXPECT_EQ(CutByteLines("\n\r").lines, (std::vector<std::string>{"", ""}));
 }
 
+// The spans of `text` give the lines, the NUL line and the CR LF form that
+// CutLines gives.
+void ExpectCutAsCutLines(const CutSpans& spans, const std::u16string& text) {
+  const CutText cut = CutLines(text);
+  Lines lines;
+  for (const LineSpan& span : spans.lines) lines.push_back(text.substr(span.begin, span.length));
+  EXPECT_EQ(lines, cut.lines);
+  EXPECT_EQ(spans.nul_line, cut.nul_line);
+  EXPECT_EQ(spans.every_line_ends_with_crlf, JoinLines(cut.lines) == text);
+}
+
 // The byte cutter goes through the text eight bytes at a time: every stop
 // byte and every other byte below 0x0E stands at each place of a word.
 TEST(CutBytesIntoSpans, CutsAsCutLinesDoesWhereverTheBreaksStand) {
@@ -83,15 +94,7 @@ TEST(CutBytesIntoSpans, CutsAsCutLinesDoesWhereverTheBreaksStand) {
       const std::string bytes = std::string(lead, 'x') + tail + std::string(lead % 5, 'y');
       std::u16string text(bytes.begin(), bytes.end());
       SCOPED_TRACE(Show(text));
-      const CutSpans spans = CutBytesIntoSpans(bytes);
-      const CutText cut = CutLines(text);
-      Lines lines;
-      for (const LineSpan& span : spans.lines) {
-        lines.push_back(text.substr(span.begin, span.length));
-      }
-      EXPECT_EQ(lines, cut.lines);
-      EXPECT_EQ(spans.nul_line, cut.nul_line);
-      EXPECT_EQ(spans.every_line_ends_with_crlf, JoinLines(cut.lines) == text);
+      ExpectCutAsCutLines(CutBytesIntoSpans(bytes), text);
     }
   }
 }
@@ -116,15 +119,7 @@ TEST(CutNativeUnitsIntoSpans, CutsAsCutLinesDoesWhereverTheBreaksStand) {
       SCOPED_TRACE(Show(text));
       std::string bytes(text.size() * 2, '\0');
       std::memcpy(bytes.data(), text.data(), bytes.size());
-      const CutSpans spans = CutNativeUnitsIntoSpans(bytes);
-      const CutText cut = CutLines(text);
-      Lines lines;
-      for (const LineSpan& span : spans.lines) {
-        lines.push_back(text.substr(span.begin, span.length));
-      }
-      EXPECT_EQ(lines, cut.lines);
-      EXPECT_EQ(spans.nul_line, cut.nul_line);
-      EXPECT_EQ(spans.every_line_ends_with_crlf, JoinLines(cut.lines) == text);
+      ExpectCutAsCutLines(CutNativeUnitsIntoSpans(bytes), text);
     }
   }
 }
