@@ -51,6 +51,9 @@ inline bool SameUnits(std::u16string_view a, std::u16string_view b) {
          (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
 }
 
+// In a word of four code units, the bits that no ASCII unit has.
+inline constexpr std::uint64_t kNotAsciiUnitBits = 0xFF80FF80FF80FF80ull;
+
 // Whether every code unit is ASCII; looked at without branches, many units
 // at a time.
 inline bool IsAscii(std::u16string_view text) {

@@ -247,7 +247,7 @@ std::size_t NarrowAsciiBlocks(std::u16string_view text, char* out) {
     std::memcpy(block, text.data() + i, sizeof block);
     std::uint64_t words[4];
     std::memcpy(words, block, sizeof words);
-    if (((words[0] | words[1] | words[2] | words[3]) & 0xFF80FF80FF80FF80ull) != 0) break;
+    if (((words[0] | words[1] | words[2] | words[3]) & kNotAsciiUnitBits) != 0) break;
     for (int k = 0; k < 16; ++k) out[i + k] = static_cast<char>(block[k]);
   }
   return i;

@@ -75,53 +75,31 @@ CutSpans CutIntoSpans(std::size_t size, UnitAt unit_at, std::vector<LineSpan> ro
       std::move(room));
 }
 
-// The same over bytes, which it goes through eight at a time.
-inline CutSpans CutBytesIntoSpans(std::string_view text, std::vector<LineSpan> room = {}) {
-  const auto is_stop = [](char b) { return b == '\0' || b == '\r' || b == '\n'; };
-  const auto line_end = [&](std::size_t i) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-    while (i + 8 <= text.size()) {
-      std::uint64_t word;
-      std::memcpy(&word, text.data() + i, sizeof word);
-      // A high bit for every byte below 0x0E, where CR, LF and NUL are.
-      if (((word - 0x0E * kOnes) & ~word & 0x80 * kOnes) == 0) {
-        i += 8;
-        continue;
-      }
-      for (const std::size_t end = i + 8; i < end; ++i) {
-        if (is_stop(text[i])) return i;
-      }
-    }
-    while (i < text.size() && !is_stop(text[i])) ++i;
-    return i;
-  };
-  return CutIntoSpans(
-      text.size(),
-      [&](std::size_t i) -> std::uint32_t { return static_cast<std::uint8_t>(text[i]); }, line_end,
-      std::move(room));
-}
-
-// The same over UTF-16 code units in the machine's own byte order, which it
-// goes through four at a time.
-inline CutSpans CutNativeUnitsIntoSpans(std::string_view bytes, std::vector<LineSpan> room = {}) {
-  const std::size_t size = bytes.size() / 2;
+// The same over units of one or two bytes (UTF-16 code units in the
+// machine's own byte order), which it goes through a word of them at a time.
+template <typename Unit>
+CutSpans CutUnitsIntoSpans(std::string_view bytes, std::vector<LineSpan> room) {
+  static_assert(sizeof(Unit) == 1 || sizeof(Unit) == 2);
+  constexpr std::size_t kPerWord = sizeof(std::uint64_t) / sizeof(Unit);
+  constexpr std::uint64_t kOnes = sizeof(Unit) == 1 ? 0x0101010101010101ull : 0x0001000100010001ull;
+  constexpr std::uint64_t kHighBits = kOnes << (8 * sizeof(Unit) - 1);
+  const std::size_t size = bytes.size() / sizeof(Unit);
   const auto unit_at = [&](std::size_t i) -> std::uint32_t {
-    std::uint16_t unit;
-    std::memcpy(&unit, bytes.data() + 2 * i, sizeof unit);
+    Unit unit;
+    std::memcpy(&unit, bytes.data() + i * sizeof(Unit), sizeof unit);
     return unit;
   };
   const auto is_stop = [](std::uint32_t c) { return c == 0 || c == '\r' || c == '\n'; };
   const auto line_end = [&](std::size_t i) {
-    constexpr std::uint64_t kOnes = 0x0001000100010001ull;
-    while (i + 4 <= size) {
+    while (i + kPerWord <= size) {
       std::uint64_t word;
-      std::memcpy(&word, bytes.data() + 2 * i, sizeof word);
+      std::memcpy(&word, bytes.data() + i * sizeof(Unit), sizeof word);
       // A high bit for every unit below 0x0E, where CR, LF and NUL are.
-      if (((word - 0x0E * kOnes) & ~word & 0x8000 * kOnes) == 0) {
-        i += 4;
+      if (((word - 0x0E * kOnes) & ~word & kHighBits) == 0) {
+        i += kPerWord;
         continue;
       }
-      for (const std::size_t end = i + 4; i < end; ++i) {
+      for (const std::size_t end = i + kPerWord; i < end; ++i) {
         if (is_stop(unit_at(i))) return i;
       }
     }
@@ -129,6 +107,14 @@ inline CutSpans CutNativeUnitsIntoSpans(std::string_view bytes, std::vector<Line
     return i;
   };
   return CutIntoSpans(size, unit_at, line_end, std::move(room));
+}
+
+inline CutSpans CutBytesIntoSpans(std::string_view text, std::vector<LineSpan> room = {}) {
+  return CutUnitsIntoSpans<std::uint8_t>(text, std::move(room));
+}
+
+inline CutSpans CutNativeUnitsIntoSpans(std::string_view bytes, std::vector<LineSpan> room = {}) {
+  return CutUnitsIntoSpans<std::uint16_t>(bytes, std::move(room));
 }
 
 }  // namespace addkvqs

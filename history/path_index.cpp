@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "common/text.h"
+
 namespace addkvqs {
 namespace {
 
@@ -62,7 +64,7 @@ std::uint64_t PathIndex::Hash(std::u16string_view path) {
 std::optional<std::uint64_t> PathIndex::HashOfAsciiLowered(std::u16string_view path) {
   std::uint64_t any = 0;
   const std::uint64_t hash = HashUnits<true>(path, any);
-  if ((any & 0xFF80FF80FF80FF80ull) != 0) return std::nullopt;
+  if ((any & kNotAsciiUnitBits) != 0) return std::nullopt;
   return hash;
 }
 
