@@ -51,13 +51,13 @@ wine_prefix_start() {
 # and starts it.
 wine_prefix_create() {
   local prefix
-  mkdir -p "$1"
-  prefix=$(cd "$1" && pwd)
+  mkdir -p "$1" || return
+  prefix=$(cd "$1" && pwd) || return
   if [[ ! -e $prefix/.initialised ]]; then
     # A server left over from an interrupted setup would never let -w return.
     wine_prefix_stop "$prefix"
-    _wine_env "$prefix" /usr/lib/wine/wine64 wineboot --init </dev/null >/dev/null 2>&1
-    _wine_env "$prefix" /usr/lib/wine/wineserver -w
+    _wine_env "$prefix" /usr/lib/wine/wine64 wineboot --init </dev/null >/dev/null 2>&1 || return
+    _wine_env "$prefix" /usr/lib/wine/wineserver -w || return
     touch "$prefix/.initialised"
   fi
   wine_prefix_start "$prefix"
@@ -129,7 +129,19 @@ if [[ ${BASH_SOURCE[0]} == "$0" ]]; then
   mkdir -p "$prefix"
   {
     flock 9
-    wine_prefix_create "$prefix" 9>&-  # the server must not inherit the lock
+    # Nothing has run yet if the prefix could not be started, so that is
+    # tried again; a failure that stays is said on stderr, so that it is not
+    # taken for the program's own.
+    for attempt in 1 2 3; do
+      status=0
+      wine_prefix_create "$prefix" 9>&- || status=$?  # the server must not inherit the lock
+      ((status != 0 && attempt < 3)) || break
+      sleep 1
+    done
+    if ((status != 0)); then
+      echo "wine.sh: could not start the Wine prefix $prefix (status $status)" >&2
+      exit 125
+    fi
   } 9>"$prefix.lock"
   case $verb in
     run) wine_run "$prefix" "$@" ;;

@@ -2,6 +2,7 @@
 
 import os
 import subprocess
+import warnings
 from dataclasses import dataclass
 
 # The tool ends after one quick pass over a directory; this only keeps a
@@ -69,3 +70,29 @@ def start(command, cwd, env, stdout_to="pipe", stderr_to="pipe", unprivileged=Fa
         child.communicate()
         return Outcome(trouble="the run did not end (killed)")
     return Outcome(stdout, stderr, child.returncode)
+
+
+def _shows_no_sign_of_running(outcome):
+    return (outcome.status == 1 and outcome.stdout == b"" and outcome.stderr == b""
+            and not outcome.trouble)
+
+
+def start_past_failed_starts(mode, start_run, tree_now):
+    """`start_run()`, again while a start failed before the program ran.
+
+    Under Wine a start can fail so, rarely and under load: the loader ends
+    with status 1, having written nothing on either stream and changed no
+    file (`tree_now()` gives what the run may change). The tool itself never
+    ends with status 1 without a line on standard error, so such a run is
+    started again, up to `mode.start_tries` runs in all, with a warning in
+    pytest's summary; a run that did anything is never repeated, and one
+    that fails so every time still fails. A native build is run once.
+    """
+    before = tree_now()
+    for attempt in range(1, mode.start_tries + 1):
+        outcome = start_run()
+        if (attempt == mode.start_tries or not _shows_no_sign_of_running(outcome)
+                or tree_now() != before):
+            return outcome
+        warnings.warn(f"{mode.name}: a run ended with status 1 and did nothing "
+                      f"(run {attempt} of {mode.start_tries}); starting it again")

@@ -12,7 +12,8 @@ take error texts from the Windows system itself (see WineMode).
 import errno
 import os
 import shutil
-import subprocess
+
+import launch
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 WINE_SH = os.path.normpath(os.path.join(HERE, "..", "..", "scripts", "lib", "wine.sh"))
@@ -84,6 +85,8 @@ def read_locale_code_pages(path=WINE_LOCALES):
 
 class PosixMode:
     name = family = "posix"
+    # Runs of each start: see launch.start_past_failed_starts.
+    start_tries = 1
     sep = "/"
     # Permission bits mean something here; the replaced file keeps them.
     check_permissions = True
@@ -155,6 +158,7 @@ class WineMode:
     """
 
     family = "wine"
+    start_tries = 3
     sep = "\\"
     check_permissions = False
 
@@ -210,10 +214,11 @@ class WineMode:
             if not self.errtext:
                 raise RuntimeError("no --windows-tools given: cannot ask Windows for the "
                                    f"text of error {code}")
-            done = subprocess.run(self.command(self.errtext, [str(code)]), cwd="/",
-                                  env=self.environment({}, "/", []), stdin=subprocess.DEVNULL,
-                                  capture_output=True, check=False)
-            if done.returncode != 0:
+            done = launch.start_past_failed_starts(
+                self, lambda: launch.start(self.command(self.errtext, [str(code)]), "/",
+                                           self.environment({}, "/", [])),
+                lambda: None)
+            if done.status != 0:
                 raise RuntimeError(f"errtext {code} failed: {done.stderr!r}")
             self._texts[code] = trim_system_text(done.stdout.decode("utf-8"))
         return self._texts[code]

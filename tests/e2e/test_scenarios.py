@@ -88,7 +88,8 @@ def run_scenario(mode, scenario, root):
     want_err = mode.console_bytes(filler.text(scenario.get("stderr", "")), env)
     want_tree = expected_tree(scenario, before, filler, names)
 
-    outcome = run_tool(mode, scenario, filler, names)
+    outcome = launch.start_past_failed_starts(
+        mode, lambda: run_tool(mode, scenario, filler, names), lambda: snapshot(root))
     report = run_diff(outcome, scenario.get("status", 0),
                       want_out if scenario.get("stdout_to", "pipe") == "pipe" else None,
                       want_err if scenario.get("stderr_to", "pipe") == "pipe" else None)

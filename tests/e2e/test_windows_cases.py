@@ -89,7 +89,9 @@ def test_windows_case(case, mode, run_dir, request):
     want_out = console_bytes(case.stdout, filler)
     want_err = console_bytes(case.stderr, filler)
 
-    outcome = start(case, mode, work, root, filler, raw_launch, held_launch)
+    outcome = launch.start_past_failed_starts(
+        mode, lambda: start(case, mode, work, root, filler, raw_launch, held_launch),
+        lambda: snapshot(root))
 
     report = run_diff(outcome, case.exit_status, want_out, want_err)
     if not outcome.trouble:
