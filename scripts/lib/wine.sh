@@ -89,21 +89,33 @@ wine_run() {
 }
 
 # wine_run_test DIR EXE [ARGS...]: wine_run, again (up to three runs in
-# all) while the Wine loader itself is killed by SIGSEGV. A fault in the
-# Windows program never shows as that: Wine turns it into an exception and
-# the program's exit code. The 32-bit loader does crash on its own, though,
-# in about one run in seventy under load, when a thread is still starting as
-# the process exits; GoogleTest's Windows build starts such a thread in every
-# run (it watches the main thread). The output of a crashed run stays,
-# followed by a line that says what happened; only its exit code is dropped.
+# all) while the Wine loader itself is killed by SIGSEGV, or while a run
+# ends with status 1 having printed nothing on stdout.
+# - A fault in the Windows program never shows as SIGSEGV: Wine turns it
+#   into an exception and the program's exit code. The 32-bit loader does
+#   crash on its own, though, in about one run in seventy under load, when a
+#   thread is still starting as the process exits; GoogleTest's Windows
+#   build starts such a thread in every run (it watches the main thread).
+# - Under load Wine now and then ends a start with status 1 before the
+#   program has done anything; a test program always prints something.
+# The output of such a run stays, followed by a line that says what
+# happened; only its exit code is dropped.
 wine_run_test() {
-  local status attempt
+  local status attempt printed
+  printed=$(mktemp)
   for attempt in 1 2 3; do
-    status=0
-    wine_run "$@" || status=$?
-    ((status == 128 + 11 && attempt < 3)) || break
-    echo "wine.sh: the Wine loader crashed (SIGSEGV) running $2; running it again" >&2
+    # The program's status, with or without pipefail.
+    { wine_run "$@" | tee "$printed"; status=${PIPESTATUS[0]}; } || true
+    ((attempt < 3)) || break
+    if ((status == 128 + 11)); then
+      echo "wine.sh: the Wine loader crashed (SIGSEGV) running $2; running it again" >&2
+    elif ((status == 1)) && [[ ! -s $printed ]]; then
+      echo "wine.sh: $2 ended with status 1 having printed nothing; running it again" >&2
+    else
+      break
+    fi
   done
+  rm -f "$printed"
   return "$status"
 }
 
