@@ -2,6 +2,7 @@
 
 #include "common/error_messages.h"
 #include "common/text.h"
+#include "common/utf.h"
 
 namespace addkvqs {
 
@@ -87,13 +88,7 @@ bool ConsoleStream::PutAscii(std::u16string_view text) {
   // bytes more for the line break.
   const std::size_t end = ascii_length_ + text.size();
   if (ascii_room_.size() < end + 2) ascii_room_.resize(2 * (end + 2));
-  char* const out = ascii_room_.data() + ascii_length_;
-  char16_t any = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    any |= text[i];
-    out[i] = static_cast<char>(text[i]);
-  }
-  if (any >= 0x80) return false;
+  if (!NarrowAscii(text, ascii_room_.data() + ascii_length_)) return false;
   ascii_length_ = end;
   return true;
 }

@@ -107,6 +107,21 @@ void WidenAsciiBlock(const char* bytes, char16_t* out) {
   for (int k = 0; k < size; ++k) out[k] = block[k];
 }
 
+// `size` ASCII code units as as many bytes, through a copy of their own, so
+// that stores to `out` cannot change them and the compiler takes them at once.
+template <int size>
+void NarrowAsciiBlock(const char16_t* units, char* out) {
+  char16_t block[size];
+  std::memcpy(block, units, sizeof block);
+  for (int k = 0; k < size; ++k) out[k] = static_cast<char>(block[k]);
+}
+
+std::uint64_t UnitWord(const char16_t* units) {
+  std::uint64_t word;
+  std::memcpy(&word, units, sizeof word);
+  return word;
+}
+
 // Shared loop of the decoders; `on_invalid` receives each ill-formed run and
 // where to write, and answers where it stopped writing, or nullptr to give
 // up. Every byte gives at most one code unit, so the text never needs more
@@ -237,18 +252,45 @@ std::size_t Utf8SizeOfWellFormed(std::u16string_view text) {
   return size;
 }
 
+bool NarrowAscii(std::u16string_view text, char* out) {
+  const std::size_t size = text.size();
+  const char16_t* const units = text.data();
+  // As WidenAscii: blocks of sixteen, or words of four for a short text, the
+  // last one over some taken already.
+  std::uint64_t high = 0;
+  const auto narrow_block = [&](std::size_t at) {
+    high |= UnitWord(units + at) | UnitWord(units + at + 4) | UnitWord(units + at + 8) |
+            UnitWord(units + at + 12);
+    NarrowAsciiBlock<16>(units + at, out + at);
+  };
+  const auto narrow_word = [&](std::size_t at) {
+    high |= UnitWord(units + at);
+    NarrowAsciiBlock<4>(units + at, out + at);
+  };
+  if (size >= 16) {
+    for (std::size_t i = 0; i + 16 <= size; i += 16) narrow_block(i);
+    narrow_block(size - 16);
+  } else if (size >= 4) {
+    for (std::size_t i = 0; i + 4 <= size; i += 4) narrow_word(i);
+    narrow_word(size - 4);
+  } else {
+    for (std::size_t i = 0; i < size; ++i) {
+      high |= units[i];
+      out[i] = static_cast<char>(units[i]);
+    }
+  }
+  return (high & kNotAsciiUnitBits) == 0;
+}
+
 std::size_t NarrowAsciiBlocks(std::u16string_view text, char* out) {
-  // Through a copy of their own, which stores to `out` cannot change, so
-  // that the compiler takes a block at once; the high bits are looked at a
-  // word at a time.
+  // The high bits are looked at a word at a time.
+  const char16_t* const units = text.data();
   std::size_t i = 0;
   for (; i + 16 <= text.size(); i += 16) {
-    char16_t block[16];
-    std::memcpy(block, text.data() + i, sizeof block);
-    std::uint64_t words[4];
-    std::memcpy(words, block, sizeof words);
-    if (((words[0] | words[1] | words[2] | words[3]) & kNotAsciiUnitBits) != 0) break;
-    for (int k = 0; k < 16; ++k) out[i + k] = static_cast<char>(block[k]);
+    const std::uint64_t high = UnitWord(units + i) | UnitWord(units + i + 4) |
+                               UnitWord(units + i + 8) | UnitWord(units + i + 12);
+    if ((high & kNotAsciiUnitBits) != 0) break;
+    NarrowAsciiBlock<16>(units + i, out + i);
   }
   return i;
 }

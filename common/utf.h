@@ -27,6 +27,9 @@ bool IsWellFormedUtf8(std::string_view bytes);
 // Where every byte is ASCII, the bytes as as many code units into `text`,
 // whose room is reused; false otherwise, with `text` undefined.
 bool WidenAscii(std::string_view bytes, std::u16string& text);
+// Where every unit is ASCII, the text's units as as many bytes into `out`,
+// which has the room; false otherwise, with those bytes undefined.
+bool NarrowAscii(std::u16string_view text, char* out);
 // The text's units as bytes, from its start for as long as blocks of ASCII
 // last, a block of sixteen at a time; answers how many were put.
 std::size_t NarrowAsciiBlocks(std::u16string_view text, char* out);

@@ -275,6 +275,31 @@ TEST(Utf8Conversions, TreatACharacterAlikeWhereverItStandsInALongText) {
   }
 }
 
+// Short texts go a word of four units at a time, longer ones sixteen, the
+// last over some done already: every length, with a unit above ASCII at
+// every place, including one whose low byte is an ASCII letter.
+TEST(NarrowAscii, GivesTheBytesOfAsciiAndRefusesAnyOtherUnitAtEveryPlaceOfEveryLength) {
+  for (std::size_t length = 0; length <= 40; ++length) {
+    std::u16string text;
+    std::string bytes;
+    for (std::size_t i = 0; i < length; ++i) {
+      text += static_cast<char16_t>(u' ' + i % 95);
+      bytes += static_cast<char>(' ' + i % 95);
+    }
+    SCOPED_TRACE("length " + std::to_string(length));
+    std::string narrowed(length, '\0');
+    EXPECT_TRUE(NarrowAscii(text, narrowed.data()));
+    EXPECT_EQ(narrowed, bytes);
+    for (std::size_t at = 0; at < length; ++at) {
+      for (const char16_t other : {u'\x80', u'\u0141', u'\uFF7F'}) {
+        std::u16string with_other = text;
+        with_other[at] = other;
+        EXPECT_FALSE(NarrowAscii(with_other, narrowed.data())) << "at " << at;
+      }
+    }
+  }
+}
+
 // The size is counted in stretches of small counters: a text longer than
 // one stretch counts every unit too.
 TEST(Utf8SizeOfWellFormed, CountsEveryUnitOfATextLongerThanAStretch) {
