@@ -1,5 +1,7 @@
 #include "app/console.h"
 
+#include <cstring>
+
 #include "common/error_messages.h"
 #include "common/text.h"
 #include "common/utf.h"
@@ -39,6 +41,18 @@ ConsoleStream& ConsoleStream::Put(std::u16string_view text) {
   // gives the same bytes without a conversion. Nothing of the line goes out
   // before it ends.
   if (!line_.empty() || !keeps_ascii_ || !PutAscii(text)) line_ += text;
+  return *this;
+}
+
+ConsoleStream& ConsoleStream::Put(std::string_view ascii) {
+  OpenOnFirstUse();
+  if (kind_ == StreamKind::kMissing) return *this;
+  if (line_.empty() && keeps_ascii_) {
+    std::memcpy(AsciiRoomFor(ascii.size()), ascii.data(), ascii.size());
+    ascii_length_ += ascii.size();
+  } else {
+    line_.append(ascii.begin(), ascii.end());
+  }
   return *this;
 }
 
@@ -84,24 +98,31 @@ void ConsoleStream::FlushUnreported() noexcept {
 
 bool ConsoleStream::PutAscii(std::u16string_view text) {
   // Narrowed and looked at in one pass; what is not ASCII is taken back.
-  // The room only grows, so that no line pays for filling it; it keeps two
-  // bytes more for the line break.
-  const std::size_t end = ascii_length_ + text.size();
-  if (ascii_room_.size() < end + 2) ascii_room_.resize(2 * (end + 2));
-  if (!NarrowAscii(text, ascii_room_.data() + ascii_length_)) return false;
-  ascii_length_ = end;
+  if (!NarrowAscii(text, AsciiRoomFor(text.size()))) return false;
+  ascii_length_ += text.size();
   return true;
 }
 
+char* ConsoleStream::AsciiRoomFor(std::size_t size) {
+  // The room only grows, so that no line pays for filling it; it keeps two
+  // bytes more for the line break.
+  const std::size_t end = ascii_length_ + size;
+  if (ascii_room_.size() < end + 2) ascii_room_.resize(2 * (end + 2));
+  return ascii_room_.data() + ascii_length_;
+}
+
 void ConsoleStream::PutBytes(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const std::size_t room = kBufferSize - buffered_;
-    const std::size_t take = bytes.size() < room ? bytes.size() : room;
-    bytes.copy(buffer_ + buffered_, take);
-    buffered_ += take;
+  // A full buffer goes out at once; most lines fit in what is left of it.
+  while (bytes.size() >= kBufferSize - buffered_) {
+    const std::size_t take = kBufferSize - buffered_;
+    std::memcpy(buffer_ + buffered_, bytes.data(), take);
+    buffered_ = kBufferSize;
     bytes.remove_prefix(take);
-    if (buffered_ == kBufferSize) WriteBuffer();
+    WriteBuffer();
   }
+  if (bytes.empty()) return;
+  std::memcpy(buffer_ + buffered_, bytes.data(), bytes.size());
+  buffered_ += bytes.size();
 }
 
 void ConsoleStream::WriteBuffer() {

@@ -22,6 +22,8 @@ class ConsoleStream {
   ConsoleStream& operator=(const ConsoleStream&) = delete;
 
   ConsoleStream& Put(std::u16string_view text);
+  // Text of ASCII characters only, as the tool's own fixed words are.
+  ConsoleStream& Put(std::string_view ascii);
   ConsoleStream& Put(std::int64_t number);
   // Ends the line; raises EInOutError when the stream failed on it, and
   // EEncodingError "Invalid code page" when its text cannot be converted.
@@ -37,6 +39,8 @@ class ConsoleStream {
   // Adds the text to the line's start where it is all ASCII; false, with
   // nothing added, where it is not.
   bool PutAscii(std::u16string_view text);
+  // Room for `size` more bytes of the line's ASCII start, where they go.
+  char* AsciiRoomFor(std::size_t size);
   std::string_view AsciiStart() const {
     return std::string_view(ascii_room_.data(), ascii_length_);
   }

@@ -4,18 +4,18 @@ namespace addkvqs {
 namespace {
 
 // A file line: its prefix, then the bare file name.
-void WriteFileLine(Console& console, std::u16string_view prefix, std::u16string_view file_name) {
+void WriteFileLine(Console& console, std::string_view prefix, std::u16string_view file_name) {
   console.Output().Put(prefix).Put(file_name).EndLine();
 }
 
 }  // namespace
 
 void ConsoleMergeReporter::FileSkipped(std::u16string_view file_name) {
-  WriteFileLine(console_, u"Skipping: ", file_name);
+  WriteFileLine(console_, "Skipping: ", file_name);
 }
 
 void ConsoleMergeReporter::FileAdded(std::u16string_view file_name) {
-  WriteFileLine(console_, u"Adding:   ", file_name);
+  WriteFileLine(console_, "Adding:   ", file_name);
 }
 
 void WriteSummaryLine(Console& console, const RunCounters& counters) {

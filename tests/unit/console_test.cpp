@@ -111,6 +111,37 @@ TEST_F(ConsoleTest, EachStreamTakesItsCodePageFromItsKindAtFirstUse) {
             (std::vector<std::uint32_t>{testing::kFakeAnsiCodePage, kCodePageUtf8}));
 }
 
+// The tool's own words come as ASCII bytes; they must read in the line as
+// the same words given as text would, before or after text of any kind, in
+// a code page that keeps ASCII as it is and in one that does not (the fake
+// UTF-16 converter, which writes nothing).
+TEST_F(ConsoleTest, AsciiWordsComeOutAsTheSameWordsGivenAsTextWouldInAnyCodePage) {
+  for (const std::uint32_t code_page : {testing::kFakeAnsiCodePage, kCodePageUtf16LE}) {
+    SCOPED_TRACE(code_page);
+    FakePlatform platform;
+    platform.stream_kinds[kOut] = StreamKind::kOther;
+    platform.redirected_code_page = code_page;
+    Console console(platform);
+    console.Output().Put("Adding:   ").Put(u"a.kvq").EndLine();
+    console.Output().Put("Adding:   ").Put(u"caf\u00E9").Put(" x").Put(u".kvq").EndLine();
+    console.FlushAtExit();
+    FakePlatform as_text;
+    as_text.stream_kinds[kOut] = StreamKind::kOther;
+    as_text.redirected_code_page = code_page;
+    Console text_console(as_text);
+    text_console.Output().Put(u"Adding:   a.kvq").EndLine();
+    text_console.Output().Put(u"Adding:   caf\u00E9 x.kvq").EndLine();
+    text_console.FlushAtExit();
+    EXPECT_EQ(platform.Written(StdStream::kOutput), as_text.Written(StdStream::kOutput));
+  }
+  FakePlatform platform;
+  platform.stream_kinds[kOut] = StreamKind::kOther;
+  Console console(platform);
+  console.Output().Put("Adding:   ").Put(u"caf\u00E9").Put(" x").EndLine();
+  console.FlushAtExit();
+  EXPECT_EQ(platform.Written(StdStream::kOutput), "Adding:   caf\xE9 x\r\n");
+}
+
 TEST_F(ConsoleTest, ALineWhoseCodePageCannotConvertFailsInsteadOfLosingItsText) {
   platform_.redirected_code_page = 9999;
   console_.Output().EndLine();
