@@ -3,6 +3,7 @@
 // history holds its lines without an object of their own.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -90,17 +91,20 @@ CutSpans CutUnitsIntoSpans(std::string_view bytes, std::vector<LineSpan> room) {
     return unit;
   };
   const auto is_stop = [](std::uint32_t c) { return c == 0 || c == '\r' || c == '\n'; };
+  // A high bit for every unit below 0x0E, where CR, LF and NUL are.
+  const auto low_units = [&](std::size_t i) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i * sizeof(Unit), sizeof word);
+    return (word - 0x0E * kOnes) & ~word & kHighBits;
+  };
   const auto line_end = [&](std::size_t i) {
-    while (i + kPerWord <= size) {
-      std::uint64_t word;
-      std::memcpy(&word, bytes.data() + i * sizeof(Unit), sizeof word);
-      // A high bit for every unit below 0x0E, where CR, LF and NUL are.
-      if (((word - 0x0E * kOnes) & ~word & kHighBits) == 0) {
-        i += kPerWord;
-        continue;
-      }
-      for (const std::size_t end = i + kPerWord; i < end; ++i) {
-        if (is_stop(unit_at(i))) return i;
+    for (; i + kPerWord <= size; i += kPerWord) {
+      // The lowest mark is a unit below 0x0E; those above it may stand for
+      // one too (a borrow), but CR, LF and NUL are always marked.
+      for (std::uint64_t low = low_units(i); low != 0; low &= low - 1) {
+        const std::size_t at =
+            i + static_cast<std::size_t>(std::countr_zero(low)) / (8 * sizeof(Unit));
+        if (is_stop(unit_at(at))) return at;
       }
     }
     while (i < size && !is_stop(unit_at(i))) ++i;
