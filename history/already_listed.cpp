@@ -67,9 +67,11 @@ void AlreadyListedFilter::IndexHistoryOnFirstUse() {
     if (unchanged) {
       keys[pending] = static_cast<std::uint32_t>(i);
     } else {
-      expanded_ += expanded.path;
-      expanded_ends_.push_back(expanded_.size());
-      keys[pending] = static_cast<std::uint32_t>(line_count_ + expanded_ends_.size() - 1);
+      expanded_.MakeRoomFor(expanded.path.size(), run_.platform);
+      expanded_.Append(expanded.path);
+      expanded_ends_.MakeRoomFor(1, run_.platform);
+      expanded_ends_.PushBack(expanded_.Size());
+      keys[pending] = static_cast<std::uint32_t>(line_count_ + expanded_ends_.Size() - 1);
     }
     index_.Prefetch(hashes[pending]);
     if (++pending == kBatch) add_pending();
@@ -88,8 +90,7 @@ bool AlreadyListedFilter::KeyIs(std::uint32_t key, std::u16string_view candidate
   if (key >= line_count_) {
     const std::size_t n = key - line_count_;
     const std::size_t begin = n == 0 ? 0 : expanded_ends_[n - 1];
-    return SameUnits(std::u16string_view(expanded_).substr(begin, expanded_ends_[n] - begin),
-                     candidate);
+    return SameUnits(expanded_.View().substr(begin, expanded_ends_[n] - begin), candidate);
   }
   const std::u16string_view path = EntryPath(history_.Line(key, line_));
   // Lower-casing keeps the length, and most entries are written in lower

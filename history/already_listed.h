@@ -12,6 +12,7 @@
 #include "history/path_index.h"
 #include "history/run_context.h"
 #include "history/scan.h"
+#include "history/unit_text.h"
 
 namespace addkvqs {
 
@@ -76,8 +77,8 @@ class AlreadyListedFilter {
   // is an expanded path of its own, kept in `expanded_`.
   PathIndex index_;
   std::size_t line_count_ = 0;
-  std::u16string expanded_;
-  std::vector<std::size_t> expanded_ends_;
+  UnitText expanded_;
+  GrowingArray<std::size_t> expanded_ends_;
   // The directory the scan joins names to, checked, and its part of every
   // joined path lower-cased.
   bool directory_checked_ = false;

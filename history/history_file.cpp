@@ -157,7 +157,7 @@ void History::LoadFromFile(std::u16string_view path) {
   nul_line_ = cut.nul_line;
   loaded_in_crlf_form_ = cut.every_line_ends_with_crlf;
   appended_.Clear();
-  appended_lines_.clear();
+  appended_lines_.Clear();
   whole_text_.clear();
 }
 
@@ -208,8 +208,10 @@ void History::AppendPieces(std::u16string_view first, std::u16string_view second
   if (appended_.Size() + length + 2 > UINT32_MAX) {
     throw std::length_error("the appended lines exceed 4 Gi code units");
   }
-  appended_lines_.push_back(
+  appended_lines_.MakeRoomFor(1, platform_);
+  appended_lines_.PushBack(
       {static_cast<std::uint32_t>(appended_.Size()), static_cast<std::uint32_t>(length)});
+  appended_.MakeRoomFor(length + 2, platform_);
   appended_.Append(first);
   appended_.Append(second);
   appended_.Append(u"\r\n");
@@ -238,7 +240,7 @@ std::size_t History::FirstAppendedLineWithLoneSurrogate() const {
   // Each line ends in CR LF, so a pair never spans two lines: a line holds
   // a lone surrogate exactly where the whole text does.
   if (!HasUnpairedSurrogate(appended_.View())) return 0;
-  for (std::size_t i = 0; i < appended_lines_.size(); ++i) {
+  for (std::size_t i = 0; i < appended_lines_.Size(); ++i) {
     const LineSpan span = appended_lines_[i];
     if (HasUnpairedSurrogate(appended_.View().substr(span.begin, span.length))) {
       return loaded_lines_.size() + 1 + i;
@@ -256,7 +258,7 @@ std::size_t History::FirstLossyAppendedLine(std::string_view encoded) const {
   if (back.value_or(u"") == appended_.View()) return lossy;
   const CutText cut = CutLines(back.value_or(u""));
   std::u16string scratch;
-  const std::size_t common = std::min(cut.lines.size(), appended_lines_.size());
+  const std::size_t common = std::min(cut.lines.size(), appended_lines_.Size());
   std::size_t differs = common + 1;
   for (std::size_t i = 0; i < common; ++i) {
     if (cut.lines[i] != Line(loaded_lines_.size() + i, scratch)) {
@@ -264,7 +266,7 @@ std::size_t History::FirstLossyAppendedLine(std::string_view encoded) const {
       break;
     }
   }
-  if (cut.lines.size() == appended_lines_.size() && differs == common + 1) return lossy;
+  if (cut.lines.size() == appended_lines_.Size() && differs == common + 1) return lossy;
   const std::size_t line = loaded_lines_.size() + differs;
   return lossy == 0 ? line : std::min(lossy, line);
 }

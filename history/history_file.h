@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "history/byte_buffer.h"
+#include "history/growing_array.h"
 #include "history/line_spans.h"
 #include "history/text_encoding.h"
 #include "history/unit_text.h"
@@ -49,7 +50,7 @@ class History {
   // Writes already encoded bytes to a new file.
   void WriteEncoded(std::u16string_view path, const EncodedHistory& encoded) const;
 
-  std::size_t LineCount() const { return loaded_lines_.size() + appended_lines_.size(); }
+  std::size_t LineCount() const { return loaded_lines_.size() + appended_lines_.Size(); }
   // The line at `index`; `scratch` holds it where it has to be decoded.
   std::u16string_view Line(std::size_t index, std::u16string& scratch) const;
   // Ask the cache for where line `index` lies, or for its text once that
@@ -119,7 +120,7 @@ class History {
   bool loaded_in_crlf_form_ = true;
   // Every appended line followed by CR LF.
   UnitText appended_;
-  std::vector<LineSpan> appended_lines_;
+  GrowingArray<LineSpan> appended_lines_;
   // The text of a save that is not placed in `loaded_`.
   mutable std::string whole_text_;
 };

@@ -1,43 +1,26 @@
-// A growing text of UTF-16 code units in one block of the C heap. Its room
-// doubles; a large block grows where it lies, as the system maps more pages
-// behind it, so a text of many megabytes is neither copied on the way nor
-// held twice while it grows.
+// A growing text of UTF-16 code units, kept as a GrowingArray of them.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
-#include <cstring>
 #include <string_view>
 
-#include "history/byte_buffer.h"
+#include "history/growing_array.h"
 
 namespace addkvqs {
 
 class UnitText {
  public:
-  void Append(std::u16string_view units) {
-    Reserve(size_ + units.size(), /*exact=*/false);
-    if (!units.empty()) std::memcpy(Units() + size_, units.data(), units.size() * sizeof(char16_t));
-    size_ += units.size();
-  }
+  void Append(std::u16string_view units) { units_.Append(units.data(), units.size()); }
   // Makes room for `size` units in all.
-  void Reserve(std::size_t size) { Reserve(size, /*exact=*/true); }
-  void Clear() { size_ = 0; }
-  std::size_t Size() const { return size_; }
-  std::u16string_view View() const {
-    return std::u16string_view(reinterpret_cast<const char16_t*>(room_.Data()), size_);
-  }
+  void Reserve(std::size_t size) { units_.Reserve(size); }
+  // As GrowingArray::MakeRoomFor.
+  void MakeRoomFor(std::size_t more, Platform& platform) { units_.MakeRoomFor(more, platform); }
+  void Clear() { units_.Clear(); }
+  std::size_t Size() const { return units_.Size(); }
+  std::u16string_view View() const { return std::u16string_view(units_.Data(), units_.Size()); }
 
  private:
-  char16_t* Units() { return reinterpret_cast<char16_t*>(room_.Data()); }
-  void Reserve(std::size_t size, bool exact) {
-    if (size * sizeof(char16_t) <= room_.Size()) return;
-    const std::size_t units = exact ? size : std::max(size, 2 * size_ + 512);
-    room_.Resize(units * sizeof(char16_t));
-  }
-
-  ByteBuffer room_;
-  std::size_t size_ = 0;
+  GrowingArray<char16_t> units_;
 };
 
 }  // namespace addkvqs

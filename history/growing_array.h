@@ -1,0 +1,56 @@
+// Values that can be copied as bytes, in one block of the C heap. The room
+// doubles; a large block grows where it lies, as the system maps more pages
+// behind it, so an array of many megabytes is neither copied on the way nor
+// held twice while it grows.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
+
+#include "history/byte_buffer.h"
+#include "platform/platform.h"
+
+namespace addkvqs {
+
+template <typename T>
+class GrowingArray {
+  static_assert(std::is_trivially_copyable_v<T>);
+
+ public:
+  void Append(const T* values, std::size_t count) {
+    Reserve(size_ + count, /*exact=*/false);
+    if (count != 0) std::memcpy(Values() + size_, values, count * sizeof(T));
+    size_ += count;
+  }
+  void PushBack(const T& value) { Append(&value, 1); }
+  // Makes room for `size` values in all.
+  void Reserve(std::size_t size) { Reserve(size, /*exact=*/true); }
+  // Makes room for `more` values after the last as Append does, and offers
+  // a room that changed to the system for large pages before anything is
+  // written to its new part: an array that is written once and read again
+  // at random is faulted in far fewer pages so.
+  void MakeRoomFor(std::size_t more, Platform& platform) {
+    const std::size_t before = room_.Size();
+    Reserve(size_ + more, /*exact=*/false);
+    if (room_.Size() != before) platform.PreferLargePages(room_.Data(), room_.Size());
+  }
+  void Clear() { size_ = 0; }
+  std::size_t Size() const { return size_; }
+  const T* Data() const { return reinterpret_cast<const T*>(room_.Data()); }
+  const T& operator[](std::size_t i) const { return Data()[i]; }
+
+ private:
+  T* Values() { return reinterpret_cast<T*>(room_.Data()); }
+  void Reserve(std::size_t size, bool exact) {
+    if (size * sizeof(T) <= room_.Size()) return;
+    const std::size_t count = exact ? size : std::max(size, 2 * size_ + 512);
+    room_.Resize(count * sizeof(T));
+  }
+
+  ByteBuffer room_;
+  std::size_t size_ = 0;
+};
+
+}  // namespace addkvqs
