@@ -98,6 +98,10 @@ CutSpans CutUnitsIntoSpans(std::string_view bytes, std::vector<LineSpan> room) {
     return (word - 0x0E * kOnes) & ~word & kHighBits;
   };
   const auto line_end = [&](std::size_t i) {
+    // Two words at a time over the long runs between line breaks.
+    while (i + 2 * kPerWord <= size && (low_units(i) | low_units(i + kPerWord)) == 0) {
+      i += 2 * kPerWord;
+    }
     for (; i + kPerWord <= size; i += kPerWord) {
       // The lowest mark is a unit below 0x0E; those above it may stand for
       // one too (a borrow), but CR, LF and NUL are always marked.
