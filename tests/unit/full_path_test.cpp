@@ -80,6 +80,20 @@ TEST(ExpandPath, ResolvesFromTheStringAlone) {
   }
 }
 
+// The quick look must see a piece that makes a path expand to another one
+// wherever it stands in a long path, its first and last units included.
+TEST(IsExpanded, SeesWhatTheExpansionChangesWhereverItStands) {
+  const std::u16string base = u"/home/user/data/archive/a.kvq";
+  const std::u16string pieces[] = {u"/", u"/.", u"/./", u"/../", u".", u" ", u"//x", u"x"};
+  for (std::size_t at = 1; at <= base.size(); ++at) {
+    for (const std::u16string& piece : pieces) {
+      const std::u16string path = base.substr(0, at) + piece + base.substr(at);
+      SCOPED_TRACE(Show(path));
+      EXPECT_EQ(IsExpanded(path), ExpandPath(u"/c", path) == path);
+    }
+  }
+}
+
 TEST(WithoutTrailingSeparator, KeepsOnlyTheRootAndNamesThatNeedTheirSlash) {
   const std::pair<std::u16string, std::u16string> cases[] = {
       {u"/a", u"/a"},
