@@ -96,8 +96,9 @@ wine_run() {
 #   crash on its own, though, in about one run in seventy under load, when a
 #   thread is still starting as the process exits; GoogleTest's Windows
 #   build starts such a thread in every run (it watches the main thread).
-# - Under load Wine now and then ends a start with status 1 before the
-#   program has done anything; a test program always prints something.
+# - Wine now and then ends a start with status 1 before the program has
+#   done anything, when its loader cannot map the shared user data page at
+#   its fixed address (c0000018); a test program always prints something.
 # The output of such a run stays, followed by a line that says what
 # happened; only its exit code is dropped.
 wine_run_test() {

@@ -80,9 +80,10 @@ def _shows_no_sign_of_running(outcome):
 def start_past_failed_starts(mode, start_run, tree_now):
     """`start_run()`, again while a start failed before the program ran.
 
-    Under Wine a start can fail so, rarely and under load: the loader ends
-    with status 1, having written nothing on either stream and changed no
-    file (`tree_now()` gives what the run may change). The tool itself never
+    Under Wine a start can fail so, about once in many thousand starts: the
+    loader cannot map the shared user data page at its fixed address
+    (c0000018) and ends with status 1, having written nothing on either
+    stream and changed no file (`tree_now()` gives what the run may change). The tool itself never
     ends with status 1 without a line on standard error, so such a run is
     started again, up to `mode.start_tries` runs in all, with a warning in
     pytest's summary; a run that did anything is never repeated, and one
