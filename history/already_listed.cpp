@@ -69,8 +69,7 @@ void AlreadyListedFilter::IndexHistoryOnFirstUse() {
     } else {
       expanded_.MakeRoomFor(expanded.path.size(), run_.platform);
       expanded_.Append(expanded.path);
-      expanded_ends_.MakeRoomFor(1, run_.platform);
-      expanded_ends_.PushBack(expanded_.Size());
+      expanded_ends_.PushBack(expanded_.Size(), run_.platform);
       keys[pending] = static_cast<std::uint32_t>(line_count_ + expanded_ends_.Size() - 1);
     }
     index_.Prefetch(hashes[pending]);

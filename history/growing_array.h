@@ -25,6 +25,11 @@ class GrowingArray {
     size_ += count;
   }
   void PushBack(const T& value) { Append(&value, 1); }
+  // PushBack with the room made as MakeRoomFor makes it.
+  void PushBack(const T& value, Platform& platform) {
+    MakeRoomFor(1, platform);
+    PushBack(value);
+  }
   // Makes room for `size` values in all.
   void Reserve(std::size_t size) { Reserve(size, /*exact=*/true); }
   // Makes room for `more` values after the last as Append does, and offers

@@ -208,9 +208,9 @@ void History::AppendPieces(std::u16string_view first, std::u16string_view second
   if (appended_.Size() + length + 2 > UINT32_MAX) {
     throw std::length_error("the appended lines exceed 4 Gi code units");
   }
-  appended_lines_.MakeRoomFor(1, platform_);
   appended_lines_.PushBack(
-      {static_cast<std::uint32_t>(appended_.Size()), static_cast<std::uint32_t>(length)});
+      {static_cast<std::uint32_t>(appended_.Size()), static_cast<std::uint32_t>(length)},
+      platform_);
   appended_.MakeRoomFor(length + 2, platform_);
   appended_.Append(first);
   appended_.Append(second);

@@ -30,6 +30,11 @@ struct CutSpans {
   bool every_line_ends_with_crlf = true;
 };
 
+// A unit that ends a line (CR, LF) or the text (NUL).
+inline bool IsLineStop(std::uint32_t unit) {
+  return unit == 0 || unit == '\r' || unit == '\n';
+}
+
 // The rule of CutLines over `size` units, each read as `unit_at(i)`: CR LF,
 // a lone CR and a lone LF end a line; the first NUL ends the text.
 // `line_end(i)` answers the first position from `i` on that holds a CR, an
@@ -67,10 +72,7 @@ CutSpans CutIntoSpans(std::size_t size, UnitAt unit_at, std::vector<LineSpan> ro
   return CutIntoSpans(
       size, unit_at,
       [&](std::size_t i) {
-        for (; i < size; ++i) {
-          const std::uint32_t c = unit_at(i);
-          if (c == 0 || c == '\r' || c == '\n') break;
-        }
+        while (i < size && !IsLineStop(unit_at(i))) ++i;
         return i;
       },
       std::move(room));
@@ -90,7 +92,6 @@ CutSpans CutUnitsIntoSpans(std::string_view bytes, std::vector<LineSpan> room) {
     std::memcpy(&unit, bytes.data() + i * sizeof(Unit), sizeof unit);
     return unit;
   };
-  const auto is_stop = [](std::uint32_t c) { return c == 0 || c == '\r' || c == '\n'; };
   // A high bit for every unit below 0x0E, where CR, LF and NUL are.
   const auto low_units = [&](std::size_t i) {
     std::uint64_t word;
@@ -108,10 +109,10 @@ CutSpans CutUnitsIntoSpans(std::string_view bytes, std::vector<LineSpan> room) {
       for (std::uint64_t low = low_units(i); low != 0; low &= low - 1) {
         const std::size_t at =
             i + static_cast<std::size_t>(std::countr_zero(low)) / (8 * sizeof(Unit));
-        if (is_stop(unit_at(at))) return at;
+        if (IsLineStop(unit_at(at))) return at;
       }
     }
-    while (i < size && !is_stop(unit_at(i))) ++i;
+    while (i < size && !IsLineStop(unit_at(i))) ++i;
     return i;
   };
   return CutIntoSpans(size, unit_at, line_end, std::move(room));
