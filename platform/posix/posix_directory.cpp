@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "platform/posix/batch_reader.h"
 #include "platform/posix/native_names.h"
 #include "platform/posix/posix_platform.h"
 #include "platform/posix/system_calls.h"
@@ -13,17 +14,20 @@
 namespace addkvqs::posix {
 namespace {
 
-// Reads the directory in large batches: one system call brings a few
-// thousand entries, where the C library's own buffer brings a few hundred.
+// Lists the directory in large batches: one system call brings a few
+// thousand entries, where the C library's own buffer brings a few hundred,
+// and the batches are read ahead while the entries before are looked at.
 class PosixListing : public DirectoryListing {
  public:
-  explicit PosixListing(DIR* directory)
-      : directory_(directory), batch_(std::make_unique<char[]>(kBatchSize)) {}
-  ~PosixListing() override { closedir(directory_); }
+  explicit PosixListing(DIR* directory) : directory_(directory), reader_(dirfd(directory)) {}
 
   bool Next(DirectoryEntry& entry) override {
-    if (next_ == end_ && !ReadBatch()) return false;
-    const auto* found = reinterpret_cast<const dirent64*>(batch_.get() + next_);
+    if (next_ == batch_.size()) {
+      batch_ = reader_.Next();
+      next_ = 0;
+      if (batch_.empty()) return false;
+    }
+    const auto* found = reinterpret_cast<const dirent64*>(batch_.data() + next_);
     next_ += found->d_reclen;
     FromNativeInto(found->d_name, entry.name);
     entry.is_directory = IsDirectory(*found);
@@ -31,30 +35,24 @@ class PosixListing : public DirectoryListing {
   }
 
  private:
-  static constexpr std::size_t kBatchSize = 256 * 1024;
-
-  // False at the end of the directory and when the read failed: either
-  // ends the listing.
-  bool ReadBatch() {
-    const ssize_t got = Calls().getdents64(dirfd(directory_), batch_.get(), kBatchSize);
-    if (got <= 0) return false;
-    next_ = 0;
-    end_ = static_cast<std::size_t>(got);
-    return true;
-  }
+  struct Closer {
+    void operator()(DIR* directory) const { closedir(directory); }
+  };
 
   // A link to a directory counts as one.
   bool IsDirectory(const dirent64& found) const {
     if (found.d_type == DT_DIR) return true;
     if (found.d_type != DT_LNK && found.d_type != DT_UNKNOWN) return false;
     struct stat status;
-    return fstatat(dirfd(directory_), found.d_name, &status, 0) == 0 && S_ISDIR(status.st_mode);
+    return fstatat(dirfd(directory_.get()), found.d_name, &status, 0) == 0 &&
+           S_ISDIR(status.st_mode);
   }
 
-  DIR* directory_;
-  std::unique_ptr<char[]> batch_;
+  // Closed only after the reader, declared after it, has stopped.
+  std::unique_ptr<DIR, Closer> directory_;
+  BatchReader reader_;
+  std::string_view batch_;
   std::size_t next_ = 0;
-  std::size_t end_ = 0;
 };
 
 // The errors for which a path counts as absent; any other, access denied
