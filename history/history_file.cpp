@@ -158,20 +158,26 @@ void History::LoadFromFile(std::u16string_view path) {
   loaded_in_crlf_form_ = cut.every_line_ends_with_crlf;
   appended_.Clear();
   appended_lines_.Clear();
+  appended_bytes_ = 0;
+  appended_as_saved_bytes_ = CanKeepAppendedAsSavedBytes();
   whole_text_.clear();
 }
 
 std::u16string_view History::Line(std::size_t index, std::u16string& scratch) const {
+  const std::size_t unit = TextCodec::UnitSize(units_);
   if (index >= loaded_lines_.size()) {
     const LineSpan span = appended_lines_[index - loaded_lines_.size()];
-    return appended_.View().substr(span.begin, span.length);
+    if (!appended_as_saved_bytes_) return appended_.View().substr(span.begin, span.length);
+    return LineOfUnits(AppendedSavedBytes().substr(span.begin * unit, span.length * unit), scratch);
   }
   const LineSpan span = loaded_lines_[index];
   if (units_ == LineUnits::kWholeTextOnly) {
     return std::u16string_view(decoded_).substr(span.begin, span.length);
   }
-  const std::size_t unit = TextCodec::UnitSize(units_);
-  const std::string_view bytes = LoadedText().substr(span.begin * unit, span.length * unit);
+  return LineOfUnits(LoadedText().substr(span.begin * unit, span.length * unit), scratch);
+}
+
+std::u16string_view History::LineOfUnits(std::string_view bytes, std::u16string& scratch) const {
   if (const std::optional<std::u16string_view> units = AsNativeCodeUnits(units_, bytes)) {
     return *units;
   }
@@ -203,6 +209,10 @@ std::vector<std::u16string> History::Lines() const {
 }
 
 void History::AppendPieces(std::u16string_view first, std::u16string_view second) {
+  if (appended_as_saved_bytes_) {
+    if (AppendSavedBytes(first, second)) return;
+    KeepAppendedAsText();
+  }
   // Positions within the appended text are held in 32 bits.
   const std::size_t length = first.size() + second.size();
   if (appended_.Size() + length + 2 > UINT32_MAX) {
@@ -215,6 +225,79 @@ void History::AppendPieces(std::u16string_view first, std::u16string_view second
   appended_.Append(first);
   appended_.Append(second);
   appended_.Append(u"\r\n");
+}
+
+bool History::CanKeepAppendedAsSavedBytes() const {
+  // The save then writes the loaded bytes as they are, and the appended
+  // lines' bytes right after them.
+  return encoding_.has_value() && loaded_in_crlf_form_ && KeepsLoadedBytes(SaveEncoding());
+}
+
+bool History::AppendSavedBytes(std::u16string_view first, std::u16string_view second) {
+  // Text without lone surrogates has one form in UTF-8 and in UTF-16, which
+  // every conversion gives, line by line as for the whole text; a line of a
+  // single-byte code page goes through its table, character by character.
+  const bool unicode_form = units_ != LineUnits::kSingleByte;
+  if (unicode_form && (HasUnpairedSurrogate(first) || HasUnpairedSurrogate(second))) return false;
+  const std::size_t unit = TextCodec::UnitSize(units_);
+  const std::size_t length = units_ == LineUnits::kUtf8
+                                 ? Utf8SizeOfWellFormed(first) + Utf8SizeOfWellFormed(second)
+                                 : first.size() + second.size();
+  // Positions are held in 32 bits, in units.
+  if ((appended_bytes_ / unit) + length + 2 > UINT32_MAX) {
+    throw std::length_error("the appended lines exceed 4 Gi units");
+  }
+  MakeRoomForSavedBytes((length + 2) * unit);
+  char* out = loaded_.Data() + loaded_size_ + appended_bytes_;
+  for (const std::u16string_view piece : {first, second, std::u16string_view(u"\r\n")}) {
+    switch (units_) {
+      case LineUnits::kUtf8:
+        out = EncodeUtf8Into(piece, LoneSurrogate::kReplace, out);
+        break;
+      case LineUnits::kUtf16LE:
+      case LineUnits::kUtf16BE:
+        EncodeUtf16Into(
+            piece, units_ == LineUnits::kUtf16LE ? ByteOrder::kLittleEndian : ByteOrder::kBigEndian,
+            out);
+        out += 2 * piece.size();
+        break;
+      case LineUnits::kSingleByte:
+        if (!codec_.EncodeThroughAnsiTableInto(piece, out)) return false;
+        out += piece.size();
+        break;
+      case LineUnits::kWholeTextOnly:
+        return false;
+    }
+  }
+  appended_lines_.PushBack(
+      {static_cast<std::uint32_t>(appended_bytes_ / unit), static_cast<std::uint32_t>(length)},
+      platform_);
+  appended_bytes_ += (length + 2) * unit;
+  return true;
+}
+
+void History::MakeRoomForSavedBytes(std::size_t more) {
+  const std::size_t needed = loaded_size_ + appended_bytes_ + more;
+  if (needed <= loaded_.Size()) return;
+  // The room doubles; a large block grows where it lies, without a copy.
+  constexpr std::size_t kLeastRoom = 64 * 1024;
+  loaded_.Resize(std::max({needed, 2 * loaded_.Size(), kLeastRoom}));
+  platform_.PreferLargePages(loaded_.Data(), loaded_.Size());
+}
+
+void History::KeepAppendedAsText() {
+  std::vector<LineSpan> spans(appended_lines_.Data(),
+                              appended_lines_.Data() + appended_lines_.Size());
+  const std::size_t unit = TextCodec::UnitSize(units_);
+  const std::string_view bytes = AppendedSavedBytes();
+  appended_as_saved_bytes_ = false;
+  appended_lines_.Clear();
+  appended_.Clear();
+  std::u16string scratch;
+  for (const LineSpan& span : spans) {
+    AppendPieces(LineOfUnits(bytes.substr(span.begin * unit, span.length * unit), scratch), {});
+  }
+  appended_bytes_ = 0;
 }
 
 void History::Append(std::u16string_view line) {
@@ -301,6 +384,11 @@ EncodedHistory History::EncodeWithoutLoss(std::u16string_view history_path) cons
   if (!KeepsLoadedBytes(encoding)) return EncodeWholeText(history_path);
   if (nul_line_ != 0) throw NulCharacterInFile(FullPathForMessage(history_path), nul_line_);
   const std::string_view mark = codec_.ByteOrderMark(encoding);
+  if (appended_as_saved_bytes_) {
+    // The text is in place already: the loaded bytes and the appended ones.
+    return {mark,
+            std::string_view(loaded_.Data(), loaded_size_ + appended_bytes_).substr(mark_length_)};
+  }
   // The whole text converts as its loaded part and its appended part do,
   // which meet at a line break; the appended part is written straight into
   // its place where it can be.

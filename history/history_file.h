@@ -27,8 +27,11 @@ struct EncodedHistory {
 
 // The lines are held as spans: the loaded ones of the bytes read, in the
 // encoding's own units where each line decodes on its own as within the
-// whole text (else of the whole decoded text), the appended ones of one
-// text of their own.
+// whole text (else of the whole decoded text). The appended ones are spans
+// of the bytes a save writes for them, right after the loaded bytes, where
+// the save keeps the loaded bytes as they are and each appended line
+// converts on its own exactly as within the whole text; else, from the
+// first line that would not, of one UTF-16 text of their own.
 class History {
  public:
   // Raises EEncodingError "Invalid code page" when the ANSI code page cannot
@@ -78,6 +81,24 @@ class History {
   // Whether the open file still holds what the last load read.
   bool HoldsLoadedBytes(File& file) const;
   void AppendPieces(std::u16string_view first, std::u16string_view second);
+  // The line of `bytes` in the loaded text's units; `scratch` holds it where
+  // it has to be decoded.
+  std::u16string_view LineOfUnits(std::string_view bytes, std::u16string& scratch) const;
+
+  // Whether the appended lines can be kept as the bytes a save writes for
+  // them from the first one on.
+  bool CanKeepAppendedAsSavedBytes() const;
+  // Puts the line made of the pieces, in the bytes a save writes for it,
+  // after the appended bytes; false, with nothing added, where they would
+  // not be what a conversion of the whole text gives for it.
+  bool AppendSavedBytes(std::u16string_view first, std::u16string_view second);
+  void MakeRoomForSavedBytes(std::size_t more);
+  std::string_view AppendedSavedBytes() const {
+    return std::string_view(loaded_.Data() + loaded_size_, appended_bytes_);
+  }
+  // Turns the appended lines kept as saved bytes into UTF-16 text, where
+  // every later line goes too.
+  void KeepAppendedAsText();
 
   // Whether a save can keep the loaded lines' bytes as they are and convert
   // only the appended lines.
@@ -118,7 +139,12 @@ class History {
   std::vector<LineSpan> loaded_lines_;
   std::size_t nul_line_ = 0;
   bool loaded_in_crlf_form_ = true;
-  // Every appended line followed by CR LF.
+  // Whether the appended lines are the `appended_bytes_` bytes after the
+  // loaded ones in `loaded_`, each followed by CR LF in the same form, with
+  // spans in the loaded text's units; else every appended line is in
+  // `appended_` followed by CR LF, with spans in its code units.
+  bool appended_as_saved_bytes_ = false;
+  std::size_t appended_bytes_ = 0;
   UnitText appended_;
   GrowingArray<LineSpan> appended_lines_;
   // The text of a save that is not placed in `loaded_`.

@@ -541,6 +541,62 @@ TEST_F(HistoryFileTest, ALosslessEncodingIsWhatASaveWrites) {
   EXPECT_EQ(platform_.files[u"C:\\data\\copy"], platform_.files[kTemporary]);
 }
 
+// However the appended lines are kept, the save's text is what one
+// conversion of every line joined gives, and the lines read back as they
+// were appended: after their room grew and moved many times, and after a
+// line that has to be kept as UTF-16 text, with the lines after it.
+TEST_F(HistoryFileTest, TheSavedTextIsOneConversionOfAllLinesHoweverTheAppendedAreKept) {
+  struct Case {
+    const char* what;
+    std::string loaded;
+    std::u16string last;  // appended after all the others
+    std::u16string raised;
+  };
+  const std::u16string lone = u"zf=@C:\\data\\\xDC80.kvq";
+  const Case cases[] = {
+      {"UTF-8", "\xEF\xBB\xBFzf=@C:\\caf\xC3\xA9\\a.kvq\r\n", u"zf=@\xD83D\xDE00", u"none"},
+      {"UTF-8 mark alone", kUtf8Mark, u"zf=@\xD83D\xDE00", u"none"},
+      {"UTF-16 little-endian",
+       "\xFF\xFE"
+       "z\0\r\0\n\0"s,
+       u"zf=@\xD83D\xDE00", u"none"},
+      {"UTF-16 big-endian", "\xFE\xFF\0z\0\r\0\n"s, u"zf=@\xD83D\xDE00", u"none"},
+      {"ANSI", "caf\xE9\r\n", u"zf=@\u00E9", u"none"},
+      {"empty ANSI", "", u"zf=@\u00E9", u"none"},
+      {"UTF-8, a lone surrogate last", "\xEF\xBB\xBFz\r\n", lone, LossyLineError(3002)},
+      {"UTF-16, a lone surrogate last",
+       "\xFF\xFE"
+       "z\0\r\0\n\0"s,
+       lone, LossyLineError(3002)},
+      {"ANSI, a name outside the code page last", "caf\xE9\r\n", u"zf=@\u03B1",
+       LossyLineError(3002)},
+  };
+  Lines appended;
+  for (int i = 0; i < 3000; ++i) {
+    appended.push_back(u"zf=@C:\\data\\" + DecimalText(i) + (i % 7 == 0 ? u"\u00E9.kvq" : u".kvq"));
+  }
+  platform_.ansi_code_page = testing::kFakeAnsiCodePage;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto history = Loaded(c.loaded);
+    Lines expected = history->Lines();
+    for (const std::u16string& line : appended) history->Append(line);
+    history->Append(c.last);
+    // A few after the last, where it had to be kept as text.
+    history->Append(u"zf=@after");
+    history->Append(u"zf=@C:\\caf\u00E9");
+    expected.insert(expected.end(), appended.begin(), appended.end());
+    expected.insert(expected.end(), {c.last, u"zf=@after", u"zf=@C:\\caf\u00E9"});
+    ASSERT_EQ(history->Lines(), expected);
+    EXPECT_EQ(Raised([&] {
+                const EncodedHistory encoded = history->EncodeWithoutLoss(kPath);
+                EXPECT_EQ(ShowBytes(std::string(encoded.mark) + std::string(encoded.text)),
+                          ShowBytes(SavedBytes(*history)));
+              }),
+              c.raised);
+  }
+}
+
 TEST_F(HistoryFileTest, AFileChangedSinceTheLoadIsNotToBeReplaced) {
   const std::u16string changed =
       u"EFileChangedError: File \"C:\\data\\KVR.HST\" was changed by another program while this "
