@@ -79,6 +79,30 @@ std::optional<std::u16string_view> AsNativeCodeUnits(LineUnits units, std::strin
   return std::u16string_view(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2);
 }
 
+// Text without lone surrogates has one form in UTF-8 and in UTF-16, which
+// every conversion gives, for the whole text as for each of its lines: its
+// size in bytes, and its bytes put into `out`, answering their end.
+std::size_t SizeInUnicodeForm(TextEncoding encoding, std::u16string_view text) {
+  return encoding == TextEncoding::kUtf8 ? Utf8SizeOfWellFormed(text) : 2 * text.size();
+}
+
+char* PutInUnicodeForm(TextEncoding encoding, std::u16string_view text, char* out) {
+  switch (encoding) {
+    case TextEncoding::kUtf8:
+      return EncodeUtf8Into(text, LoneSurrogate::kReplace, out);
+    case TextEncoding::kUtf16LE:
+    case TextEncoding::kUtf16BE:
+      EncodeUtf16Into(
+          text,
+          encoding == TextEncoding::kUtf16LE ? ByteOrder::kLittleEndian : ByteOrder::kBigEndian,
+          out);
+      return out + 2 * text.size();
+    case TextEncoding::kAnsi:
+      break;
+  }
+  return out;
+}
+
 }  // namespace
 
 History::History(Platform& platform) : platform_(platform), codec_(platform) {}
@@ -234,45 +258,38 @@ bool History::CanKeepAppendedAsSavedBytes() const {
 }
 
 bool History::AppendSavedBytes(std::u16string_view first, std::u16string_view second) {
-  // Text without lone surrogates has one form in UTF-8 and in UTF-16, which
-  // every conversion gives, line by line as for the whole text; a line of a
-  // single-byte code page goes through its table, character by character.
-  const bool unicode_form = units_ != LineUnits::kSingleByte;
-  if (unicode_form && (HasUnpairedSurrogate(first) || HasUnpairedSurrogate(second))) return false;
-  const std::size_t unit = TextCodec::UnitSize(units_);
-  const std::size_t length = units_ == LineUnits::kUtf8
-                                 ? Utf8SizeOfWellFormed(first) + Utf8SizeOfWellFormed(second)
-                                 : first.size() + second.size();
+  // The save keeps the loaded bytes, so the text is UTF-8 or UTF-16, whose
+  // form each line has on its own as within the whole text where it holds
+  // no lone surrogate, or of a single-byte code page, whose table takes it
+  // character by character.
+  const TextEncoding encoding = SaveEncoding();
+  const bool single_byte = units_ == LineUnits::kSingleByte;
+  if (!single_byte && (HasUnpairedSurrogate(first) || HasUnpairedSurrogate(second))) return false;
+  constexpr std::u16string_view kLineBreak = u"\r\n";
+  const auto size_of = [&](std::u16string_view text) {
+    return single_byte ? text.size() : SizeInUnicodeForm(encoding, text);
+  };
+  const std::size_t size = size_of(first) + size_of(second) + size_of(kLineBreak);
   // Positions are held in 32 bits, in units.
-  if ((appended_bytes_ / unit) + length + 2 > UINT32_MAX) {
+  const std::size_t unit = TextCodec::UnitSize(units_);
+  if ((appended_bytes_ + size) / unit > UINT32_MAX) {
     throw std::length_error("the appended lines exceed 4 Gi units");
   }
-  MakeRoomForSavedBytes((length + 2) * unit);
+  MakeRoomForSavedBytes(size);
   char* out = loaded_.Data() + loaded_size_ + appended_bytes_;
-  for (const std::u16string_view piece : {first, second, std::u16string_view(u"\r\n")}) {
-    switch (units_) {
-      case LineUnits::kUtf8:
-        out = EncodeUtf8Into(piece, LoneSurrogate::kReplace, out);
-        break;
-      case LineUnits::kUtf16LE:
-      case LineUnits::kUtf16BE:
-        EncodeUtf16Into(
-            piece, units_ == LineUnits::kUtf16LE ? ByteOrder::kLittleEndian : ByteOrder::kBigEndian,
-            out);
-        out += 2 * piece.size();
-        break;
-      case LineUnits::kSingleByte:
-        if (!codec_.EncodeThroughAnsiTableInto(piece, out)) return false;
-        out += piece.size();
-        break;
-      case LineUnits::kWholeTextOnly:
-        return false;
+  for (const std::u16string_view piece : {first, second, kLineBreak}) {
+    if (!single_byte) {
+      out = PutInUnicodeForm(encoding, piece, out);
+    } else if (codec_.EncodeThroughAnsiTableInto(piece, out)) {
+      out += piece.size();
+    } else {
+      return false;
     }
   }
-  appended_lines_.PushBack(
-      {static_cast<std::uint32_t>(appended_bytes_ / unit), static_cast<std::uint32_t>(length)},
-      platform_);
-  appended_bytes_ += (length + 2) * unit;
+  appended_lines_.PushBack({static_cast<std::uint32_t>(appended_bytes_ / unit),
+                            static_cast<std::uint32_t>(size / unit - kLineBreak.size())},
+                           platform_);
+  appended_bytes_ += size;
   return true;
 }
 
@@ -396,8 +413,9 @@ EncodedHistory History::EncodeWithoutLoss(std::u16string_view history_path) cons
   if (encoding != TextEncoding::kAnsi) {
     if (lone_surrogate_line != 0)
       throw LineCannotBeSaved(FullPathForMessage(history_path), lone_surrogate_line);
-    return {mark, PlaceSavedText(encoding, AppendedSizeInUnicodeForm(encoding), [&](char* out) {
-              PutAppendedInUnicodeForm(encoding, out);
+    return {mark,
+            PlaceSavedText(encoding, SizeInUnicodeForm(encoding, appended_.View()), [&](char* out) {
+              PutInUnicodeForm(encoding, appended_.View(), out);
               return true;
             })};
   }
@@ -415,29 +433,6 @@ EncodedHistory History::EncodeWithoutLoss(std::u16string_view history_path) cons
             appended.copy(out, appended.size());
             return true;
           })};
-}
-
-std::size_t History::AppendedSizeInUnicodeForm(TextEncoding encoding) const {
-  return encoding == TextEncoding::kUtf8 ? Utf8SizeOfWellFormed(appended_.View())
-                                         : 2 * appended_.Size();
-}
-
-void History::PutAppendedInUnicodeForm(TextEncoding encoding, char* out) const {
-  // Text without lone surrogates has one form in UTF-8 and in UTF-16, which
-  // every conversion gives.
-  switch (encoding) {
-    case TextEncoding::kUtf8:
-      EncodeUtf8Into(appended_.View(), LoneSurrogate::kReplace, out);
-      return;
-    case TextEncoding::kUtf16LE:
-      EncodeUtf16Into(appended_.View(), ByteOrder::kLittleEndian, out);
-      return;
-    case TextEncoding::kUtf16BE:
-      EncodeUtf16Into(appended_.View(), ByteOrder::kBigEndian, out);
-      return;
-    case TextEncoding::kAnsi:
-      break;
-  }
 }
 
 EncodedHistory History::EncodeWholeText(std::u16string_view history_path) const {

@@ -116,10 +116,6 @@ class History {
   // data pointer where that failed.
   std::string_view PlaceSavedText(TextEncoding encoding, std::size_t appended_size,
                                   const PutAppended& put_appended) const;
-  // The appended lines, free of lone surrogates, in a Unicode form: their
-  // size in bytes and their bytes.
-  std::size_t AppendedSizeInUnicodeForm(TextEncoding encoding) const;
-  void PutAppendedInUnicodeForm(TextEncoding encoding, char* out) const;
   // The save by one conversion of all lines joined.
   EncodedHistory EncodeWholeText(std::u16string_view history_path) const;
 
