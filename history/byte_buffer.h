@@ -28,15 +28,20 @@ class ByteBuffer {
   // Keeps the first bytes, as many as both sizes hold; new bytes are
   // undefined.
   void Resize(std::size_t size) {
+    if (!TryResize(size)) throw std::bad_alloc();
+  }
+  // Resize, or false with the bytes as they were where there is no memory.
+  bool TryResize(std::size_t size) {
     if (size == 0) {
       std::free(data_);
       data_ = nullptr;
     } else {
       void* resized = std::realloc(data_, size);
-      if (resized == nullptr) throw std::bad_alloc();
+      if (resized == nullptr) return false;
       data_ = static_cast<char*>(resized);
     }
     size_ = size;
+    return true;
   }
 
   char* Data() { return data_; }

@@ -31,6 +31,13 @@ void WritePiece(File& file, std::string_view piece) {
   }
 }
 
+// The room the bytes of a save grow into, once `needed` bytes no longer fit
+// into `room`: it doubles, so that a growing text moves in few steps.
+std::size_t GrownRoom(std::size_t needed, std::size_t room) {
+  constexpr std::size_t kLeastRoom = 64 * 1024;
+  return std::max({needed, 2 * room, kLeastRoom});
+}
+
 // UTF-16 in the machine's own byte order.
 constexpr LineUnits kNativeUnits =
     std::endian::native == std::endian::little ? LineUnits::kUtf16LE : LineUnits::kUtf16BE;
@@ -113,7 +120,8 @@ std::u16string History::FullPathForMessage(std::u16string_view path) const {
 }
 
 struct History::FileContent {
-  ByteBuffer bytes;
+  ByteBuffer bytes;  // the file's bytes, then room
+  std::size_t size = 0;
   FileStamp stamp;
 };
 
@@ -132,12 +140,21 @@ History::FileContent History::ReadWholeFile(std::u16string_view path) const {
     content.stamp = file->Stamp();
     const std::uint64_t size = file->SizeFromPosition();
     if (size > kLargestHistoryFile) throw FileTooLarge(FullPathForMessage(path));
-    content.bytes.Resize(static_cast<std::size_t>(size));
+    content.size = static_cast<std::size_t>(size);
     ByteBuffer& bytes = content.bytes;
-    // Lines are looked up in it at random while the directory is scanned.
+    // The room that the appended lines' bytes would first grow into is
+    // there from the start: growing the block later could move the loaded
+    // bytes to pages of another size, and lines are looked up in them at
+    // random while the directory is scanned. Where addresses are 64 bits
+    // wide, room that is never written costs no memory; elsewhere address
+    // space is scarce, and the block takes the exact size.
+    const bool wide_addresses = sizeof(void*) >= 8;
+    if (!wide_addresses || !bytes.TryResize(GrownRoom(content.size, content.size))) {
+      bytes.Resize(content.size);
+    }
     platform_.PreferLargePages(bytes.Data(), bytes.Size());
-    const std::size_t read = bytes.Size() == 0 ? 0 : file->Read(bytes.Data(), bytes.Size());
-    if (read != bytes.Size()) throw FileReadShort(FullPathForMessage(path));
+    const std::size_t read = content.size == 0 ? 0 : file->Read(bytes.Data(), content.size);
+    if (read != content.size) throw FileReadShort(FullPathForMessage(path));
   } catch (const EOSError& error) {
     throw CannotReadFile(FullPathForMessage(path), platform_.ErrorText(error.Code()));
   }
@@ -148,7 +165,7 @@ void History::LoadFromFile(std::u16string_view path) {
   FileContent content = ReadWholeFile(path);
   loaded_stamp_ = content.stamp;
 
-  const std::string_view bytes = content.bytes.View();
+  const std::string_view bytes = content.bytes.View().substr(0, content.size);
   const DetectedEncoding detected = DetectByteOrderMark(bytes);
   encoding_ = detected.encoding;
   const std::string_view text = bytes.substr(detected.mark_length);
@@ -173,7 +190,7 @@ void History::LoadFromFile(std::u16string_view path) {
   }
 
   loaded_ = std::move(content.bytes);
-  loaded_size_ = loaded_.Size();
+  loaded_size_ = content.size;
   mark_length_ = detected.mark_length;
   units_ = units;
   decoded_ = std::move(decoded);
@@ -296,9 +313,8 @@ bool History::AppendSavedBytes(std::u16string_view first, std::u16string_view se
 void History::MakeRoomForSavedBytes(std::size_t more) {
   const std::size_t needed = loaded_size_ + appended_bytes_ + more;
   if (needed <= loaded_.Size()) return;
-  // The room doubles; a large block grows where it lies, without a copy.
-  constexpr std::size_t kLeastRoom = 64 * 1024;
-  loaded_.Resize(std::max({needed, 2 * loaded_.Size(), kLeastRoom}));
+  // A large block grows where it lies, without a copy.
+  loaded_.Resize(GrownRoom(needed, loaded_.Size()));
   platform_.PreferLargePages(loaded_.Data(), loaded_.Size());
 }
 

@@ -76,7 +76,8 @@ class History {
   struct FileContent;
   // Opens the file for a load, raising EFOpenError.
   std::unique_ptr<File> OpenForReading(std::u16string_view path) const;
-  // One read of the whole file into one buffer of its exact size.
+  // One read of the whole file's exact size into one buffer, which has
+  // room after it for the bytes of appended lines.
   FileContent ReadWholeFile(std::u16string_view path) const;
   // Whether the open file still holds what the last load read.
   bool HoldsLoadedBytes(File& file) const;
@@ -122,8 +123,8 @@ class History {
   Platform& platform_;
   TextCodec codec_;
   std::optional<TextEncoding> encoding_;
-  // The bytes the last load read, mark included; the room after them takes
-  // the text of a save.
+  // The bytes the last load read, mark included, in the first
+  // `loaded_size_` bytes; the room after them takes the text of a save.
   mutable ByteBuffer loaded_;
   std::size_t loaded_size_ = 0;
   std::size_t mark_length_ = 0;
