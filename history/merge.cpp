@@ -63,6 +63,7 @@ void AddKVQsToKVRHST(RunContext& run, std::u16string_view target_dir) {
         });
   }
   ReportAdded(run, history, first_added);
+  run.reporter.FinishReports();
 
   if (run.counters.AddedCount > 0) SaveAndReplace(run, history, history_path);
   platform.ChangeDirectory(saved_directory);
