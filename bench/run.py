@@ -2,7 +2,9 @@
 """Times addkvqs as a whole process next to the I/O floor of the same input.
 
 For every size and encoding the runner generates a case (N kvq files, H
-history lines, a share of the files listed already) and then times the tool
+history lines, a share of the files listed already), has the system write
+it to disk, so that the writing back of N new files overlaps with no timed
+run and no flush that a run makes, and then times the tool
 and its floors alternately: the median wall time of several runs of each,
 with the tool's standard output going to a file and a fresh copy of the
 history file before every run, since the tool rewrites it. After every run
@@ -421,6 +423,7 @@ def run(args, work_dir):
             case_dir = os.path.join(work_dir, "%s-%d" % (encoding, size))
             description = generate.generate(case_dir, size, size, args.listed, args.name_length,
                                             encoding)
+            os.sync()
             result = measure(Case(case_dir, description), args.tool, args.runs)
             results.append(result)
             print("  N = H = %d %s: tool %s, floor+console %s, +durable %s" % (
