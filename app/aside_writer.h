@@ -28,6 +28,7 @@ ErrorCode StreamWriteFailureCode(const EOSError& error);
 
 class AsideWriter {
  public:
+  // The buffer of a console stream: 128 bytes.
   static constexpr std::size_t kBufferSize = 128;
   using Buffer = std::array<char, kBufferSize>;
 

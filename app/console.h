@@ -19,7 +19,7 @@ namespace addkvqs {
 
 class ConsoleStream {
  public:
-  static constexpr std::size_t kBufferSize = 128;
+  static constexpr std::size_t kBufferSize = AsideWriter::kBufferSize;
 
   ConsoleStream(Platform& platform, StdStream stream) : platform_(platform), stream_(stream) {}
   ConsoleStream(const ConsoleStream&) = delete;
