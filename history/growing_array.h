@@ -14,6 +14,13 @@
 
 namespace addkvqs {
 
+// How far a growing block grows once `needed` no longer fits: to twice
+// `held` and `extra` more, so that it grows in few steps, or to `needed`
+// where that is more.
+constexpr std::size_t GrownRoom(std::size_t needed, std::size_t held, std::size_t extra) {
+  return std::max(needed, 2 * held + extra);
+}
+
 template <typename T>
 class GrowingArray {
   static_assert(std::is_trivially_copyable_v<T>);
@@ -50,7 +57,7 @@ class GrowingArray {
   T* Values() { return reinterpret_cast<T*>(room_.Data()); }
   void Reserve(std::size_t size, bool exact) {
     if (size * sizeof(T) <= room_.Size()) return;
-    const std::size_t count = exact ? size : std::max(size, 2 * size_ + 512);
+    const std::size_t count = exact ? size : GrownRoom(size, size_, 512);
     room_.Resize(count * sizeof(T));
   }
 

@@ -31,12 +31,8 @@ void WritePiece(File& file, std::string_view piece) {
   }
 }
 
-// The room the bytes of a save grow into, once `needed` bytes no longer fit
-// into `room`: it doubles, so that a growing text moves in few steps.
-std::size_t GrownRoom(std::size_t needed, std::size_t room) {
-  constexpr std::size_t kLeastRoom = 64 * 1024;
-  return std::max({needed, 2 * room, kLeastRoom});
-}
+// What the room after the loaded bytes grows by beyond doubling.
+constexpr std::size_t kMoreRoom = 64 * 1024;
 
 // UTF-16 in the machine's own byte order.
 constexpr LineUnits kNativeUnits =
@@ -149,7 +145,7 @@ History::FileContent History::ReadWholeFile(std::u16string_view path) const {
     // wide, room that is never written costs no memory; elsewhere address
     // space is scarce, and the block takes the exact size.
     const bool wide_addresses = sizeof(void*) >= 8;
-    if (!wide_addresses || !bytes.TryResize(GrownRoom(content.size, content.size))) {
+    if (!wide_addresses || !bytes.TryResize(GrownRoom(content.size, content.size, kMoreRoom))) {
       bytes.Resize(content.size);
     }
     platform_.PreferLargePages(bytes.Data(), bytes.Size());
@@ -314,7 +310,7 @@ void History::MakeRoomForSavedBytes(std::size_t more) {
   const std::size_t needed = loaded_size_ + appended_bytes_ + more;
   if (needed <= loaded_.Size()) return;
   // A large block grows where it lies, without a copy.
-  loaded_.Resize(GrownRoom(needed, loaded_.Size()));
+  loaded_.Resize(GrownRoom(needed, loaded_.Size(), kMoreRoom));
   platform_.PreferLargePages(loaded_.Data(), loaded_.Size());
 }
 
