@@ -5,6 +5,7 @@
 #include "common/error_messages.h"
 #include "common/text.h"
 #include "history/history_entry.h"
+#include "history/line_keys.h"
 #include "history/path_rules.h"
 
 namespace addkvqs {
@@ -45,30 +46,21 @@ void AlreadyListedFilter::IndexHistoryOnFirstUse() {
     for (std::size_t k = 0; k < pending; ++k) index_.Add(hashes[k], keys[k]);
     pending = 0;
   };
+  const LineKeys line_keys = WorkOutLineKeys(history_, run_.platform, lowers_ascii_letters_only_,
+                                             LineKeyThreads(line_count_));
+  std::size_t expanded_begin = 0;
   for (std::size_t i = 0; i < line_count_; ++i) {
-    const std::u16string_view line = history_.Line(i, line_);
-    if (!IsHistoryEntry(line)) continue;
-    const std::u16string_view path = EntryPath(line);
-    if (const std::optional<std::uint64_t> hash = AsciiKeyHash(path)) {
-      // Most entries: a path of ASCII in full form, its own key.
-      hashes[pending] = *hash;
-      keys[pending] = static_cast<std::uint32_t>(i);
-      index_.Prefetch(hashes[pending]);
-      if (++pending == kBatch) add_pending();
-      continue;
-    }
-    FullPathResult& expanded = expanded_scratch_;
-    run_.platform.ExpandFullPathInto(path, expanded);
-    // A path that cannot be expanded names no file.
-    if (!expanded.ok || expanded.path.empty()) continue;
-    const bool unchanged = SameUnits(expanded.path, path);
-    run_.platform.LowerCase(expanded.path);
-    hashes[pending] = PathIndex::Hash(expanded.path);
-    if (unchanged) {
-      keys[pending] = static_cast<std::uint32_t>(i);
-    } else {
-      expanded_.MakeRoomFor(expanded.path.size(), run_.platform);
-      expanded_.Append(expanded.path);
+    const LineKeyKind kind = line_keys.kinds[i];
+    if (kind == LineKeyKind::kNoEntry) continue;
+    hashes[pending] = line_keys.hashes[i];
+    keys[pending] = static_cast<std::uint32_t>(i);
+    if (kind == LineKeyKind::kExpanded) {
+      const std::size_t end = line_keys.expanded_ends[expanded_ends_.Size()];
+      const std::u16string_view path =
+          std::u16string_view(line_keys.expanded).substr(expanded_begin, end - expanded_begin);
+      expanded_begin = end;
+      expanded_.MakeRoomFor(path.size(), run_.platform);
+      expanded_.Append(path);
       expanded_ends_.PushBack(expanded_.Size(), run_.platform);
       keys[pending] = static_cast<std::uint32_t>(line_count_ + expanded_ends_.Size() - 1);
     }
@@ -76,13 +68,6 @@ void AlreadyListedFilter::IndexHistoryOnFirstUse() {
     if (++pending == kBatch) add_pending();
   }
   add_pending();
-}
-
-std::optional<std::uint64_t> AlreadyListedFilter::AsciiKeyHash(std::u16string_view path) {
-  if (!lowers_ascii_letters_only_) return std::nullopt;
-  const std::optional<std::uint64_t> hash = PathIndex::HashOfAsciiLowered(path);
-  if (!hash || !run_.platform.IsFullPath(path)) return std::nullopt;
-  return hash;
 }
 
 bool AlreadyListedFilter::KeyIs(std::uint32_t key, std::u16string_view candidate) {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,11 +51,6 @@ class AlreadyListedFilter {
   // The checked directory's lower-cased part, then `name` lower-cased,
   // into `candidate`.
   void JoinLoweredName(std::u16string_view name, std::u16string& candidate);
-  // The index hash of an entry path that the platform vouches is in full
-  // form and that is all ASCII, lowered as the platform would lower it;
-  // nothing for any other path, which takes the platform's own expansion
-  // and lower-casing.
-  std::optional<std::uint64_t> AsciiKeyHash(std::u16string_view path);
   // Whether the listed path of `key` is the lower-cased candidate.
   bool KeyIs(std::uint32_t key, std::u16string_view candidate);
 
@@ -89,7 +83,6 @@ class AlreadyListedFilter {
   std::size_t ahead_first_ = 0;
   std::size_t ahead_count_ = 0;
   // Room reused from one file to the next.
-  FullPathResult expanded_scratch_;
   std::u16string candidate_;
   std::u16string line_;
   std::u16string lowered_;
