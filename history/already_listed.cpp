@@ -48,20 +48,16 @@ void AlreadyListedFilter::IndexHistoryOnFirstUse() {
   };
   const LineKeys line_keys = WorkOutLineKeys(history_, run_.platform, lowers_ascii_letters_only_,
                                              LineKeyThreads(line_count_));
-  std::size_t expanded_begin = 0;
+  // The expanded paths that are not their lines' own, in line order.
+  expanded_.MakeRoomFor(line_keys.expanded.size(), run_.platform);
+  expanded_.Append(line_keys.expanded);
   for (std::size_t i = 0; i < line_count_; ++i) {
     const LineKeyKind kind = line_keys.kinds[i];
     if (kind == LineKeyKind::kNoEntry) continue;
     hashes[pending] = line_keys.hashes[i];
     keys[pending] = static_cast<std::uint32_t>(i);
     if (kind == LineKeyKind::kExpanded) {
-      const std::size_t end = line_keys.expanded_ends[expanded_ends_.Size()];
-      const std::u16string_view path =
-          std::u16string_view(line_keys.expanded).substr(expanded_begin, end - expanded_begin);
-      expanded_begin = end;
-      expanded_.MakeRoomFor(path.size(), run_.platform);
-      expanded_.Append(path);
-      expanded_ends_.PushBack(expanded_.Size(), run_.platform);
+      expanded_ends_.PushBack(line_keys.expanded_ends[expanded_ends_.Size()], run_.platform);
       keys[pending] = static_cast<std::uint32_t>(line_count_ + expanded_ends_.Size() - 1);
     }
     index_.Prefetch(hashes[pending]);
