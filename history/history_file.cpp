@@ -461,9 +461,13 @@ EncodedHistory History::EncodeWholeText(std::u16string_view history_path) const 
   return {codec_.ByteOrderMark(encoding), whole_text_};
 }
 
+bool History::HoldsLoadedStamp(File& file) const {
+  return file.Stamp() == loaded_stamp_ && file.SizeFromPosition() == LoadedBytes().size();
+}
+
 bool History::HoldsLoadedBytes(File& file) const {
   const std::string_view loaded = LoadedBytes();
-  if (file.Stamp() != loaded_stamp_ || file.SizeFromPosition() != loaded.size()) return false;
+  if (!HoldsLoadedStamp(file)) return false;
   // Compared piece by piece, so that the file is not held twice.
   constexpr std::size_t kPiece = 1 << 20;
   std::string piece(std::min(kPiece, loaded.size()), '\0');
@@ -478,16 +482,29 @@ bool History::HoldsLoadedBytes(File& file) const {
   return true;
 }
 
-void History::EnsureUnchangedSinceLoad(std::u16string_view path) const {
+void History::EnsureFileHolds(std::u16string_view path, bool (History::*holds)(File&) const) const {
   // A file that cannot be read again fails with what went wrong.
   const std::unique_ptr<File> file = OpenForReading(path);
   bool unchanged;
   try {
-    unchanged = HoldsLoadedBytes(*file);
+    unchanged = (this->*holds)(*file);
   } catch (const EOSError& error) {
     throw CannotReadFile(FullPathForMessage(path), platform_.ErrorText(error.Code()));
   }
   if (!unchanged) throw HistoryFileChanged(FullPathForMessage(path));
+}
+
+void History::EnsureUnchangedSinceLoad(std::u16string_view path) const {
+  EnsureFileHolds(path, &History::HoldsLoadedBytes);
+}
+
+void History::EnsureStampUnchangedSinceLoad(std::u16string_view path) const {
+  EnsureFileHolds(path, &History::HoldsLoadedStamp);
+}
+
+void WriteEncodedInto(File& file, const EncodedHistory& encoded) {
+  WritePiece(file, encoded.mark);
+  WritePiece(file, encoded.text);
 }
 
 void History::WriteEncoded(std::u16string_view path, const EncodedHistory& encoded) const {
@@ -497,8 +514,7 @@ void History::WriteEncoded(std::u16string_view path, const EncodedHistory& encod
   } catch (const EOSError& error) {
     throw CannotCreateFile(FullPathForMessage(path), platform_.ErrorText(error.Code()));
   }
-  WritePiece(*file, encoded.mark);
-  WritePiece(*file, encoded.text);
+  WriteEncodedInto(*file, encoded);
   // A close that fails may have lost what was written.
   try {
     file->Close();

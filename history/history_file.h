@@ -25,6 +25,10 @@ struct EncodedHistory {
   std::string_view text;
 };
 
+// Writes the mark, then the text, each in one write where the file takes it
+// whole; raises EWriteError.
+void WriteEncodedInto(File& file, const EncodedHistory& encoded);
+
 // The lines are held as spans: the loaded ones of the bytes read, in the
 // encoding's own units where each line decodes on its own as within the
 // whole text (else of the whole decoded text). The appended ones are spans
@@ -50,6 +54,9 @@ class History {
   // Replacing it then would lose what another program wrote. A file that
   // cannot be read again fails as a load would.
   void EnsureUnchangedSinceLoad(std::u16string_view path) const;
+  // The same from the size and the last write time alone: cheap enough for
+  // the moment right before the replacement, once the bytes were compared.
+  void EnsureStampUnchangedSinceLoad(std::u16string_view path) const;
   // Writes already encoded bytes to a new file.
   void WriteEncoded(std::u16string_view path, const EncodedHistory& encoded) const;
 
@@ -80,7 +87,11 @@ class History {
   // room after it for the bytes of appended lines.
   FileContent ReadWholeFile(std::u16string_view path) const;
   // Whether the open file still holds what the last load read.
+  bool HoldsLoadedStamp(File& file) const;
   bool HoldsLoadedBytes(File& file) const;
+  // Raises EFileChangedError where `holds` says the file at `path` does not
+  // hold what was loaded.
+  void EnsureFileHolds(std::u16string_view path, bool (History::*holds)(File&) const) const;
   void AppendPieces(std::u16string_view first, std::u16string_view second);
   // The line of `bytes` in the loaded text's units; `scratch` holds it where
   // it has to be decoded.

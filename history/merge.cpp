@@ -1,10 +1,14 @@
 #include "history/merge.h"
 
+#include <exception>
+#include <optional>
+
 #include "common/error_messages.h"
 #include "history/already_listed.h"
 #include "history/history_entry.h"
 #include "history/history_file.h"
 #include "history/path_rules.h"
+#include "history/save_aside.h"
 #include "history/scan.h"
 
 namespace addkvqs {
@@ -24,18 +28,49 @@ void ReportAdded(RunContext& run, const History& history, std::size_t first_adde
   }
 }
 
-void SaveAndReplace(RunContext& run, const History& history, std::u16string_view history_path) {
-  const PathStyle& style = run.platform.Style();
-  const std::u16string temporary_path = TemporaryPath(style, history_path);
-  const std::u16string backup_path = BackupPath(history_path);
-  {
-    // Everything is checked before the first file is made.
-    const EncodedHistory encoded = history.EncodeWithoutLoss(history_path);
-    history.WriteEncoded(temporary_path, encoded);
+// What `work` raises, held until its turn comes.
+template <typename Work>
+std::exception_ptr Caught(Work work) {
+  try {
+    work();
+  } catch (...) {
+    return std::current_exception();
   }
+  return nullptr;
+}
+
+// The "Adding:   " lines, then the save and the replacement. The save is
+// encoded before the lines go out and written aside while they do, but
+// nothing is named, and nothing fails, before they are all out.
+void ReportAndSave(RunContext& run, const History& history, std::u16string_view history_path,
+                   std::size_t first_added) {
+  const std::u16string temporary_path = TemporaryPath(run.platform.Style(), history_path);
+  EncodedHistory encoded;
+  // Everything is checked before the first file is made.
+  const std::exception_ptr unsaveable =
+      Caught([&] { encoded = history.EncodeWithoutLoss(history_path); });
+  std::optional<SaveAside> aside;
+  if (!unsaveable) aside.emplace(run.platform, encoded, temporary_path);
+
+  ReportAdded(run, history, first_added);
+  run.reporter.FinishReports();
+  if (unsaveable) std::rethrow_exception(unsaveable);
+
   // Another program may have written to the history file since the load.
-  history.EnsureUnchangedSinceLoad(history_path);
-  run.platform.ReplaceWithBackup(history_path, temporary_path, backup_path);
+  // Where the saved bytes go to disk aside, the file's bytes are compared
+  // meanwhile, and a last look at its size and times right before the
+  // replacement sees a later write.
+  if (aside->Started()) {
+    const std::exception_ptr changed =
+        Caught([&] { history.EnsureUnchangedSinceLoad(history_path); });
+    if (!aside->Finish()) history.WriteEncoded(temporary_path, encoded);
+    if (changed) std::rethrow_exception(changed);
+    history.EnsureStampUnchangedSinceLoad(history_path);
+  } else {
+    history.WriteEncoded(temporary_path, encoded);
+    history.EnsureUnchangedSinceLoad(history_path);
+  }
+  run.platform.ReplaceWithBackup(history_path, temporary_path, BackupPath(history_path));
 }
 
 }  // namespace
@@ -62,10 +97,11 @@ void AddKVQsToKVRHST(RunContext& run, std::u16string_view target_dir) {
           is_already_listed.LookAhead(directory, entry);
         });
   }
-  ReportAdded(run, history, first_added);
-  run.reporter.FinishReports();
-
-  if (run.counters.AddedCount > 0) SaveAndReplace(run, history, history_path);
+  if (history.LineCount() > first_added) {
+    ReportAndSave(run, history, history_path, first_added);
+  } else {
+    run.reporter.FinishReports();
+  }
   platform.ChangeDirectory(saved_directory);
 }
 

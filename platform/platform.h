@@ -51,6 +51,9 @@ class DirectoryListing {
 struct FileStamp {
   std::uint64_t size = 0;
   std::int64_t modified = 0;  // the last write time, in the system's own unit
+  // The last change of the file or its times, which, unlike the write time,
+  // no program can set back; 0 where the system does not tell.
+  std::int64_t changed = 0;
   bool operator==(const FileStamp&) const = default;
 };
 
@@ -68,6 +71,18 @@ class File {
   virtual std::size_t Write(const char* from, std::size_t count) = 0;
   // Closes the file now, raising what the close reports.
   virtual void Close() = 0;
+};
+
+// A file written before it has a name, so that no one sees it half-written
+// or sees it at all before the caller is ready: it takes the name it was
+// made for when it is closed. One dropped without a close leaves nothing.
+class UnnamedFile : public File {
+ public:
+  // Puts what was written on disk, raising what the flush reports.
+  virtual void Flush() = 0;
+  // Gives the flushed file its name, in place of a file of that name which
+  // CreateAlways would have emptied, and closes it; raises what fails.
+  void Close() override = 0;
 };
 
 // The conversions between one code page and UTF-16, set up once and used
@@ -140,6 +155,13 @@ class Platform {
   // Creates a file for reading and writing, emptying an existing one, with
   // no sharing.
   virtual std::unique_ptr<File> CreateAlways(std::u16string_view path) = 0;
+  // An unnamed file in the directory of `path`, to be named `path` when it
+  // is closed; nullptr where the system has no such files or it cannot be
+  // made, for whatever reason. Its writes and its flush may run on another
+  // thread while this one goes on with calls of its own.
+  virtual std::unique_ptr<UnnamedFile> CreateUnnamed(std::u16string_view /*path*/) {
+    return nullptr;
+  }
   // Puts `replacement` in place of `replaced`, which becomes `backup`.
   virtual void ReplaceWithBackup(std::u16string_view replaced, std::u16string_view replacement,
                                  std::u16string_view backup) = 0;

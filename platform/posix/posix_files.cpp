@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+#include <utility>
+
 #include "platform/posix/descriptor_io.h"
 #include "platform/posix/native_names.h"
 #include "platform/posix/posix_platform.h"
@@ -11,18 +14,30 @@
 namespace addkvqs::posix {
 namespace {
 
-class PosixFile : public File {
+// Closes a descriptor and raises `error` for it.
+[[noreturn]] void CloseAndThrow(int descriptor, int error) {
+  Calls().close(descriptor);
+  ThrowErrno(error);
+}
+
+std::int64_t Nanoseconds(const struct timespec& time) {
+  return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+// What every open file answers alike, from the descriptor it owns.
+template <typename Interface>
+class DescriptorFile : public Interface {
  public:
-  PosixFile(int descriptor, bool sync_on_close) : fd_(descriptor), sync_on_close_(sync_on_close) {}
-  ~PosixFile() override {
+  explicit DescriptorFile(int descriptor) : fd_(descriptor) {}
+  ~DescriptorFile() override {
     if (fd_ >= 0) Calls().close(fd_);
   }
 
   FileStamp Stamp() override {
     struct stat status;
     if (Calls().fstat(fd_, &status) != 0) ThrowLastErrno();
-    return {static_cast<std::uint64_t>(status.st_size),
-            static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
+    return {static_cast<std::uint64_t>(status.st_size), Nanoseconds(status.st_mtim),
+            Nanoseconds(status.st_ctim)};
   }
 
   std::uint64_t SizeFromPosition() override {
@@ -44,29 +59,88 @@ class PosixFile : public File {
     }
   }
 
+ protected:
+  int Descriptor() const { return fd_; }
+  // The descriptor, which the caller now closes.
+  int Release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+class PosixFile final : public DescriptorFile<File> {
+ public:
+  PosixFile(int descriptor, bool sync_on_close)
+      : DescriptorFile(descriptor), sync_on_close_(sync_on_close) {}
+
   // A file that was written is on disk before it is closed, so that it can
   // take the place of another.
   void Close() override {
-    const int descriptor = fd_;
-    fd_ = -1;
-    if (sync_on_close_ && Calls().fsync(descriptor) != 0) {
-      const int error = errno;
-      Calls().close(descriptor);
-      ThrowErrno(error);
+    const int descriptor = Release();
+    if (sync_on_close_ && Calls().fsync(descriptor) != 0) CloseAndThrow(descriptor, errno);
+    if (Calls().close(descriptor) != 0) ThrowLastErrno();
+  }
+
+ private:
+  bool sync_on_close_;
+};
+
+// Opens the file at `name` that a new one is to take the place of. A link
+// there is not followed, and nothing but a regular file of one name is
+// accepted, so that neither what a link points to nor another name of the
+// file is ever touched.
+int OpenReplaceable(const std::string& name, int flags, mode_t mode) {
+  const int descriptor =
+      Calls().open(name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+  if (descriptor < 0) ThrowLastErrno();
+  struct stat status;
+  if (Calls().fstat(descriptor, &status) != 0) CloseAndThrow(descriptor, errno);
+  if (!S_ISREG(status.st_mode)) CloseAndThrow(descriptor, EOPNOTSUPP);
+  if (status.st_nlink > 1) CloseAndThrow(descriptor, EMLINK);
+  return descriptor;
+}
+
+// Removes what holds `name` where CreateAlways would have emptied it, and
+// refuses what it would have refused.
+void MakeWayFor(const std::string& name) {
+  int descriptor;
+  try {
+    descriptor = OpenReplaceable(name, O_WRONLY, 0);
+  } catch (const EOSError& error) {
+    if (error.Code() == ENOENT) return;
+    throw;
+  }
+  Calls().close(descriptor);
+  if (Calls().unlink(name.c_str()) != 0 && errno != ENOENT) ThrowLastErrno();
+}
+
+// A file made in a directory without a name, which the system drops when
+// it is closed unnamed.
+class PosixUnnamedFile final : public DescriptorFile<UnnamedFile> {
+ public:
+  PosixUnnamedFile(int descriptor, std::string name)
+      : DescriptorFile(descriptor), name_(std::move(name)) {}
+
+  void Flush() override {
+    if (Calls().fsync(Descriptor()) != 0) ThrowLastErrno();
+    flushed_ = true;
+  }
+
+  void Close() override {
+    if (!flushed_) Flush();
+    MakeWayFor(name_);
+    const int descriptor = Release();
+    const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
+    if (Calls().linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name_.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      CloseAndThrow(descriptor, errno);
     }
     if (Calls().close(descriptor) != 0) ThrowLastErrno();
   }
 
  private:
-  int fd_;
-  bool sync_on_close_;
+  std::string name_;
+  bool flushed_ = false;
 };
-
-// Closes a descriptor and raises `error` for it.
-[[noreturn]] void CloseAndThrow(int descriptor, int error) {
-  Calls().close(descriptor);
-  ThrowErrno(error);
-}
 
 bool HasNoHardLinks(int error) {
   return error == EPERM || error == EXDEV || error == EMLINK || error == ENOTSUP ||
@@ -106,10 +180,14 @@ void CopyToNewFile(const std::string& from, const std::string& to, mode_t mode) 
   }
 }
 
-void SyncDirectoryOf(const std::string& path) {
+std::string DirectoryOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
-  const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  const int descriptor = Calls().open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+}
+
+void SyncDirectoryOf(const std::string& path) {
+  const int descriptor =
+      Calls().open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (descriptor < 0) return;
   // The files are in place either way; this only hurries them to disk.
   Calls().fsync(descriptor);
@@ -132,20 +210,20 @@ std::unique_ptr<File> PosixPlatform::OpenExisting(std::u16string_view path) {
 }
 
 std::unique_ptr<File> PosixPlatform::CreateAlways(std::u16string_view path) {
-  // A link in the file's place is not followed, and nothing but a regular
-  // file of one name is emptied: the file will be moved over the history.
-  const int descriptor =
-      Calls().open(ToNative(path).c_str(),
-                   O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
-  if (descriptor < 0) ThrowLastErrno();
-  struct stat status;
-  if (Calls().fstat(descriptor, &status) != 0) CloseAndThrow(descriptor, errno);
-  if (!S_ISREG(status.st_mode)) CloseAndThrow(descriptor, EOPNOTSUPP);
-  if (status.st_nlink > 1) CloseAndThrow(descriptor, EMLINK);
+  // The file will be moved over the history.
+  const int descriptor = OpenReplaceable(ToNative(path), O_RDWR | O_CREAT, 0600);
   if (Calls().ftruncate(descriptor, 0) != 0) CloseAndThrow(descriptor, errno);
   const int flags = Calls().fcntl(descriptor, F_GETFL, 0);
   if (flags >= 0) Calls().fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
   return std::make_unique<PosixFile>(descriptor, true);
+}
+
+std::unique_ptr<UnnamedFile> PosixPlatform::CreateUnnamed(std::u16string_view path) {
+  std::string name = ToNative(path);
+  const int descriptor =
+      Calls().open(DirectoryOf(name).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (descriptor < 0) return nullptr;
+  return std::make_unique<PosixUnnamedFile>(descriptor, std::move(name));
 }
 
 void PosixPlatform::ReplaceWithBackup(std::u16string_view replaced, std::u16string_view replacement,

@@ -30,6 +30,8 @@ class PosixPlatform : public Platform {
 
   std::unique_ptr<File> OpenExisting(std::u16string_view path) override;
   std::unique_ptr<File> CreateAlways(std::u16string_view path) override;
+  // A file made with O_TMPFILE, named through /proc/self/fd.
+  std::unique_ptr<UnnamedFile> CreateUnnamed(std::u16string_view path) override;
   void ReplaceWithBackup(std::u16string_view replaced, std::u16string_view replacement,
                          std::u16string_view backup) override;
 

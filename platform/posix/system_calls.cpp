@@ -23,6 +23,7 @@ const SystemCalls kRealCalls{
     [](const char* path, struct stat* status) { return ::stat(path, status); },
     [](const char* path, struct stat* status) { return ::lstat(path, status); },
     ::link,
+    ::linkat,
     ::rename,
     ::unlink,
     ::opendir,

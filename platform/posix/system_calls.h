@@ -30,6 +30,9 @@ struct SystemCalls {
   int (*stat)(const char* path, struct stat* status);
   int (*lstat)(const char* path, struct stat* status);
   int (*link)(const char* existing, const char* added);
+  // Names a file made without a name, through its /proc/self/fd entry.
+  int (*linkat)(int existing_directory, const char* existing, int added_directory,
+                const char* added, int flags);
   int (*rename)(const char* from, const char* to);
   int (*unlink)(const char* path);
   DIR* (*opendir)(const char* path);

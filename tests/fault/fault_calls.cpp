@@ -26,9 +26,9 @@ const std::string_view kKindNames[kCallKindCount] = {"open-history", "create-tem
                                                      "fstat",        "ftruncate",
                                                      "lseek",        "fcntl",
                                                      "stat",         "lstat",
-                                                     "link",         "rename",
-                                                     "unlink",       "opendir",
-                                                     "readdir"};
+                                                     "link",         "linkat",
+                                                     "rename",       "unlink",
+                                                     "opendir",      "readdir"};
 
 // Counts the call and answers whether the plan acts on it.
 bool Acts(CallKind kind) {
@@ -66,7 +66,9 @@ Result Intercept(CallKind kind, Result failed, Real real) {
 }
 
 CallKind KindOfOpen(const char* path, int flags) {
-  if ((flags & O_CREAT) != 0) return CallKind::kCreateTemporary;
+  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+    return CallKind::kCreateTemporary;
+  }
   const char* slash = std::strrchr(path, '/');
   const char* name = slash == nullptr ? path : slash + 1;
   return std::strcmp(name, "KVR.HST") == 0 ? CallKind::kOpenHistory : CallKind::kOpenOther;
@@ -84,8 +86,13 @@ ssize_t Transfer(CallKind kind, size_t count, Call call) {
 
 const posix::SystemCalls kCountingCalls{
     [](const char* path, int flags, mode_t mode) {
-      return Intercept<int>(KindOfOpen(path, flags), -1,
-                            [&] { return RealCalls().open(path, flags, mode); });
+      return Intercept<int>(KindOfOpen(path, flags), -1, [&] {
+        if (plan_in_force.no_hard_links && (flags & O_TMPFILE) == O_TMPFILE) {
+          errno = EOPNOTSUPP;
+          return -1;
+        }
+        return RealCalls().open(path, flags, mode);
+      });
     },
     [](int descriptor, void* into, size_t count) {
       return Transfer(CallKind::kRead, count,
@@ -132,6 +139,16 @@ const posix::SystemCalls kCountingCalls{
           return -1;
         }
         return RealCalls().link(existing, added);
+      });
+    },
+    [](int existing_directory, const char* existing, int added_directory, const char* added,
+       int flags) {
+      return Intercept<int>(CallKind::kLinkat, -1, [&] {
+        if (plan_in_force.no_hard_links) {
+          errno = EPERM;
+          return -1;
+        }
+        return RealCalls().linkat(existing_directory, existing, added_directory, added, flags);
       });
     },
     [](const char* from, const char* to) {

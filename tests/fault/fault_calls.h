@@ -15,7 +15,7 @@ inline constexpr int kCrashStatus = 99;
 
 enum class CallKind {
   kOpenHistory,      // open of KVR.HST, for the load or the check before the replacement
-  kCreateTemporary,  // open with O_CREAT: KVR.~ST
+  kCreateTemporary,  // open with O_CREAT or O_TMPFILE: KVR.~ST
   kOpenOther,        // any other open: directories
   kRead,
   kWriteFile,
@@ -29,19 +29,20 @@ enum class CallKind {
   kStat,
   kLstat,
   kLink,
+  kLinkat,  // the name given to a file made without one
   kRename,
   kUnlink,
   kOpendir,
   kReaddir,
 };
-inline constexpr int kCallKindCount = 19;
+inline constexpr int kCallKindCount = 20;
 
 inline constexpr std::array<CallKind, kCallKindCount> kAllCallKinds = {
     CallKind::kOpenHistory, CallKind::kCreateTemporary, CallKind::kOpenOther, CallKind::kRead,
     CallKind::kWriteFile,   CallKind::kWriteConsole,    CallKind::kFsync,     CallKind::kClose,
     CallKind::kFstat,       CallKind::kFtruncate,       CallKind::kLseek,     CallKind::kFcntl,
-    CallKind::kStat,        CallKind::kLstat,           CallKind::kLink,      CallKind::kRename,
-    CallKind::kUnlink,      CallKind::kOpendir,         CallKind::kReaddir};
+    CallKind::kStat,        CallKind::kLstat,           CallKind::kLink,      CallKind::kLinkat,
+    CallKind::kRename,      CallKind::kUnlink,          CallKind::kOpendir,   CallKind::kReaddir};
 
 std::string_view KindName(CallKind kind);
 
@@ -62,7 +63,8 @@ struct Plan {
   // With kFail: the k-th call and every later one of the kind fail, as on a
   // full disk.
   bool from_k_on = false;
-  // Every link fails with EPERM, as on a file system without hard links.
+  // Every link fails with EPERM, as on a file system without hard links,
+  // and a file cannot be made without a name there.
   bool no_hard_links = false;
   std::function<void()> hook;
 };

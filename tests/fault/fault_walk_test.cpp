@@ -80,6 +80,9 @@ std::vector<FaultChoice> FaultsFor(CallKind kind) {
     case CallKind::kLink:
       // EPERM and EXDEV take the way for file systems without hard links.
       return fail({EPERM, EXDEV, EACCES, EIO});
+    case CallKind::kLinkat:
+      // ENOENT is what a system without /proc gives.
+      return fail({ENOENT, EPERM, ENOSPC, EIO});
     case CallKind::kRename:
       return fail({EACCES, EPERM, EIO, ENOSPC});
     case CallKind::kUnlink:
@@ -155,7 +158,11 @@ class Walk {
     std::cout << "calls of a normal run:";
     for (const CallKind kind : kAllCallKinds) {
       std::cout << " " << KindName(kind) << " " << counts_.Count(kind);
-      ASSERT_GT(counts_.Count(kind), 0) << "a normal run makes no " << KindName(kind) << " call";
+      if (MakesNoCallOf(kind)) {
+        ASSERT_EQ(counts_.Count(kind), 0) << "a normal run makes a " << KindName(kind) << " call";
+      } else {
+        ASSERT_GT(counts_.Count(kind), 0) << "a normal run makes no " << KindName(kind) << " call";
+      }
     }
     std::cout << "\n";
   }
@@ -207,6 +214,14 @@ class Walk {
   }
 
  private:
+  // Where files can be made without a name, the temporary file is one and
+  // is never emptied; where there are no hard links, it is made the
+  // ordinary way and never named through a link. The two walks together
+  // meet every kind.
+  bool MakesNoCallOf(CallKind kind) const {
+    return kind == (no_hard_links_ ? CallKind::kLinkat : CallKind::kFtruncate);
+  }
+
   // One run on a freshly built fixture with `plan` in force.
   ChildResult RunPlanned(Plan plan) {
     fixture_.Build();

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <optional>
+#include <thread>
 
 #include "tests/fault/fault_calls.h"
 #include "tests/fault/hostile_support.h"
@@ -76,6 +78,22 @@ struct timespec Modified(const std::string& path) {
   return status.st_mtim;
 }
 
+// Another program's rewrite of the history that keeps its size and sets its
+// write time back; only the change time tells.
+void RewriteKeepingSizeAndTime(const std::string& history) {
+  const struct timespec loaded = Modified(history);
+  std::string bytes = Inspect(history).content;
+  bytes.back() = '\t';
+  WriteBytes(history, bytes);
+  SetModified(history, loaded);
+}
+
+std::string Rewritten(const HostileDir& d) {
+  std::string bytes = d.Fill(kHistory);
+  bytes.back() = '\t';
+  return bytes;
+}
+
 void StandardTarget(const HostileDir& d) {
   d.MakeTarget(kHistory, {"new.kvq"});
 }
@@ -127,19 +145,20 @@ SeamCase ChangedBeforeTheSave(std::string name,
 
 std::vector<SeamCase> Cases() {
   return {
-      // A directory that refuses new files, as it does for root only on a
-      // read-only mount.
+      // A directory that refuses every new file, named or not, as it does
+      // for root only on a read-only mount.
       SaveRefused("directory_denies_the_temporary_file",
-                  Failing(CallKind::kCreateTemporary, 1, EACCES),
+                  Failing(CallKind::kCreateTemporary, 1, EACCES, true),
                   "EFCreateError: Cannot create file \"{T}/KVR.~ST\". Permission denied\r\n",
                   FileState::Absent()),
-      SaveRefused("file_system_is_read_only", Failing(CallKind::kCreateTemporary, 1, EROFS),
+      SaveRefused("file_system_is_read_only", Failing(CallKind::kCreateTemporary, 1, EROFS, true),
                   "EFCreateError: Cannot create file \"{T}/KVR.~ST\". Read-only file system\r\n",
                   FileState::Absent()),
       // A full disk: every write from the first on fails, the one retry too.
       SaveRefused("disk_full_on_every_write", Failing(CallKind::kWriteFile, 1, ENOSPC, true),
                   "EWriteError: Stream write error\r\n", FileState::Regular("")),
-      SaveRefused("disk_full_when_flushed", Failing(CallKind::kFsync, 1, ENOSPC),
+      // Every flush fails, the unnamed file's and the ordinary one's.
+      SaveRefused("disk_full_when_flushed", Failing(CallKind::kFsync, 1, ENOSPC, true),
                   "EWriteError: Stream write error\r\n", FileState::Regular(kHistory + kNewEntry)),
 
       // The console's failures by their meaning: only a refused access is
@@ -206,20 +225,8 @@ std::vector<SeamCase> Cases() {
           "history_appended_to_after_the_load",
           [](const std::string& history) { AppendBytes(history, "written meanwhile\r\n"); },
           [](const HostileDir& d) { return d.Fill(kHistory) + "written meanwhile\r\n"; }),
-      ChangedBeforeTheSave(
-          "history_rewritten_with_same_size_and_time",
-          [](const std::string& history) {
-            const struct timespec loaded = Modified(history);
-            std::string bytes = Inspect(history).content;
-            bytes.back() = '\t';
-            WriteBytes(history, bytes);
-            SetModified(history, loaded);
-          },
-          [](const HostileDir& d) {
-            std::string bytes = d.Fill(kHistory);
-            bytes.back() = '\t';
-            return bytes;
-          }),
+      ChangedBeforeTheSave("history_rewritten_with_same_size_and_time", RewriteKeepingSizeAndTime,
+                           Rewritten),
       ChangedBeforeTheSave(
           "history_touched_with_same_bytes",
           [](const std::string& history) {
@@ -228,6 +235,24 @@ std::vector<SeamCase> Cases() {
             SetModified(history, later);
           },
           [](const HostileDir& d) { return d.Fill(kHistory); }),
+      // The bytes are compared while the saved file goes to disk; a rewrite
+      // after that, right before the file is named, is seen by its change
+      // time. The pause puts it past the clock tick of the file's making.
+      {"history_rewritten_with_same_size_and_time_after_the_comparison",
+       StandardTarget,
+       [](const HostileDir& d) {
+         return Hooked(CallKind::kLinkat, 1, [&d] {
+           std::this_thread::sleep_for(std::chrono::milliseconds(20));
+           RewriteKeepingSizeAndTime(d.Target() + "/KVR.HST");
+         });
+       },
+       {"Adding:   new.kvq\r\n", kChanged,
+        [](const HostileDir& d) {
+          return Files{{"t/KVR.HST", FileState::Regular(Rewritten(d))},
+                       {"t/KVR.~ST", FileState::Regular(kHistory + kNewEntry)},
+                       {"t/KVR.HST.BAK", FileState::Absent()}};
+        }},
+       std::nullopt},
       // After the check the change can no longer be seen; the entry written
       // meanwhile then survives in the backup, which is the file it wrote.
       {"history_appended_to_right_before_the_replacement",

@@ -192,7 +192,11 @@ class FakePlatform::FakeFile : public File {
   }
   ~FakeFile() override { --platform_.open_files; }
 
-  FileStamp Stamp() override { return {Size(), platform_.modified_[path_]}; }
+  // A write or a touch changes both times.
+  FileStamp Stamp() override {
+    const std::int64_t modified = platform_.modified_[path_];
+    return {Size(), modified, modified};
+  }
   std::uint64_t SizeFromPosition() override { return Size() - position_; }
 
   std::size_t Read(char* into, std::size_t count) override {
@@ -232,6 +236,50 @@ class FakePlatform::FakeFile : public File {
   FakePlatform& platform_;
   std::u16string path_;
   std::size_t position_ = 0;
+};
+
+class FakePlatform::FakeUnnamedFile : public UnnamedFile {
+ public:
+  FakeUnnamedFile(FakePlatform& platform, std::u16string path)
+      : platform_(platform), path_(std::move(path)), faults_(platform.unnamed_writes) {
+    ++platform_.open_files;
+  }
+  ~FakeUnnamedFile() override { --platform_.open_files; }
+
+  FileStamp Stamp() override { return {bytes_.size(), 0}; }
+  std::uint64_t SizeFromPosition() override { return 0; }
+  std::size_t Read(char*, std::size_t) override { return 0; }
+
+  // Touches nothing of the platform: it may run on another thread.
+  std::size_t Write(const char* from, std::size_t count) override {
+    std::size_t accepted = count;
+    if (writes_.size() < faults_.size()) accepted = std::min(count, faults_[writes_.size()]);
+    writes_.push_back({count, accepted});
+    bytes_.append(from, accepted);
+    return accepted;
+  }
+
+  void Flush() override {
+    if (flush_error_ != 0) throw MakeOSError(flush_error_, error_text_);
+  }
+
+  void Close() override {
+    if (platform_.unnamed_name_error != 0) platform_.Fail(platform_.unnamed_name_error);
+    platform_.named.push_back(path_);
+    platform_.files[path_] = bytes_;
+    ++platform_.modified_[path_];
+    platform_.file_writes[path_] = writes_;
+    if (platform_.after_close) platform_.after_close(path_);
+  }
+
+ private:
+  FakePlatform& platform_;
+  std::u16string path_;
+  const std::vector<std::size_t> faults_;
+  const ErrorCode flush_error_ = platform_.unnamed_flush_error;
+  const std::u16string error_text_ = platform_.ErrorText(flush_error_);
+  std::string bytes_;
+  std::vector<FileWrite> writes_;
 };
 
 FakePlatform::FakePlatform(PathStyle path_style) : style(path_style), expander(WindowsFullPath) {
@@ -304,6 +352,13 @@ std::unique_ptr<File> FakePlatform::CreateAlways(std::u16string_view path) {
   ++modified_[name];
   file_writes[name].clear();
   return std::make_unique<FakeFile>(*this, name);
+}
+
+std::unique_ptr<UnnamedFile> FakePlatform::CreateUnnamed(std::u16string_view path) {
+  const std::u16string name(path);
+  if (!unnamed_files || create_errors.contains(name)) return nullptr;
+  made_unnamed.push_back(name);
+  return std::make_unique<FakeUnnamedFile>(*this, name);
 }
 
 void FakePlatform::ReplaceWithBackup(std::u16string_view replaced, std::u16string_view replacement,

@@ -111,6 +111,15 @@ class FakePlatform : public Platform {
   // Whether paths may be expanded and lower-cased on other threads. The
   // expander must then touch nothing but what it is given.
   bool paths_expanded_aside = false;
+  // Whether files may be made without a name. Such a file keeps its bytes
+  // to itself until its close names it, so that it may be written and
+  // flushed on another thread. A path with a create error gets none.
+  bool unnamed_files = false;
+  // What goes wrong with the unnamed files: their writes as for any file,
+  // the flush, and the close that names them.
+  std::vector<std::size_t> unnamed_writes;
+  ErrorCode unnamed_flush_error = 0;
+  ErrorCode unnamed_name_error = 0;
   // What the error codes mean; every other code is kOther.
   std::map<ErrorCode, FailureKind> failure_kinds = {{2, FailureKind::kFileNotFound},
                                                     {5, FailureKind::kAccessDenied}};
@@ -127,6 +136,8 @@ class FakePlatform : public Platform {
   std::vector<std::u16string> directory_changes;
   std::vector<std::u16string> find_patterns;
   std::vector<std::u16string> opened, created;
+  // The paths unnamed files were made for, and those they were named.
+  std::vector<std::u16string> made_unnamed, named;
   std::map<std::u16string, std::vector<FileWrite>> file_writes;
   std::vector<ReplaceCall> replacements;
   std::vector<StreamWrite> stream_writes;
@@ -156,6 +167,7 @@ class FakePlatform : public Platform {
   void LowerCase(std::u16string& text) override;
   std::unique_ptr<File> OpenExisting(std::u16string_view path) override;
   std::unique_ptr<File> CreateAlways(std::u16string_view path) override;
+  std::unique_ptr<UnnamedFile> CreateUnnamed(std::u16string_view path) override;
   void ReplaceWithBackup(std::u16string_view replaced, std::u16string_view replacement,
                          std::u16string_view backup) override;
   std::uint32_t AnsiCodePage() override { return ansi_code_page; }
@@ -170,6 +182,7 @@ class FakePlatform : public Platform {
 
  private:
   class FakeFile;
+  class FakeUnnamedFile;
   class FakeConverter;
   [[noreturn]] void Fail(ErrorCode code);
   std::map<std::u16string, std::int64_t> modified_;

@@ -50,6 +50,9 @@ class ForwardingPlatform : public Platform {
   std::unique_ptr<File> CreateAlways(std::u16string_view path) override {
     return inner_.CreateAlways(path);
   }
+  std::unique_ptr<UnnamedFile> CreateUnnamed(std::u16string_view path) override {
+    return inner_.CreateUnnamed(path);
+  }
   void ReplaceWithBackup(std::u16string_view replaced, std::u16string_view replacement,
                          std::u16string_view backup) override {
     inner_.ReplaceWithBackup(replaced, replacement, backup);

@@ -61,10 +61,24 @@ struct World {
   RunContext run{platform, reporter, counters};
 };
 
-TEST(Merge, TheRoadOfOneRun) {
+// Both ways of writing the temporary file: made under its name, or made
+// without one, written on a thread of its own and named once the console
+// lines are out.
+class MergeSave : public ::testing::TestWithParam<bool> {
+ protected:
+  static bool Unnamed() { return GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(BothWays, MergeSave, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "NamedOnceWritten" : "CreatedUnderItsName";
+                         });
+
+TEST_P(MergeSave, TheRoadOfOneRun) {
   const std::string old_history = kMark + "[settings]\r\nzf=@C:\\Tools\\KVR\\a.kvq\r\nlast=3\r\n"s;
   World world("", {});
   FakePlatform& p = world.platform;
+  p.unnamed_files = Unnamed();
   p.existing_directories.insert(u"C:\\Tools\\KVR");
   p.files[u"C:\\Tools\\KVR\\KVR.HST"] = old_history;
   p.listings[u"C:\\Tools\\KVR\\*"] = {Directory(u"."), Directory(u".."), File(u"a.kvq"),
@@ -193,8 +207,9 @@ TEST(Merge, NothingIsWrittenWhenNothingIsAdded) {
   }
 }
 
-TEST(Merge, AnOlderBackupAndTemporaryFileAreReplaced) {
+TEST_P(MergeSave, AnOlderBackupAndTemporaryFileAreReplaced) {
   World world("x\r\n", {File(u"a.kvq")});
+  world.platform.unnamed_files = Unnamed();
   world.platform.files[kBackup] = "older backup";
   world.platform.files[kTemporary] = "left by an earlier run, and longer than the new content";
   EXPECT_EQ(world.Merge(u"C:\\data"), u"none");
@@ -215,7 +230,7 @@ struct FailureCase {
 
 // Every failure leaves the history file with its exact bytes, makes no
 // backup, and leaves the current directory where the merge put it.
-TEST(Merge, AFailureStopsTheRunAndKeepsTheHistoryFile) {
+TEST_P(MergeSave, AFailureStopsTheRunAndKeepsTheHistoryFile) {
   const std::string history = "zf=@C:\\data\\a.kvq\r\n";
   const std::u16string long_target = u"C:\\" + std::u16string(245, u'd');
   const FailureCase cases[] = {
@@ -254,12 +269,15 @@ TEST(Merge, AFailureStopsTheRunAndKeepsTheHistoryFile) {
       {"the temporary file cannot be written", u"C:\\data",
        [](FakePlatform& p) {
          p.file_faults[kTemporary].writes = {0, 0};
+         p.unnamed_writes = {0, 0};
        },
        u"EWriteError: Stream write error", "Skipping: a.kvq\r\nAdding:   b.kvq\r\n", true, true},
       {"the history file changes meanwhile", u"C:\\data",
        [](FakePlatform& p) {
          p.after_close = [&p](const std::u16string& path) {
-           if (path == kTemporary) p.files[kHistory] = "zf=@C:\\data\\c.kvq\r\n";
+           if (path != kTemporary) return;
+           p.files[kHistory] = "zf=@C:\\data\\c.kvq\r\n";
+           p.Touch(kHistory);
          };
        },
        u"EFileChangedError: File \"C:\\data\\KVR.HST\" was changed by another program while "
@@ -273,6 +291,7 @@ TEST(Merge, AFailureStopsTheRunAndKeepsTheHistoryFile) {
     SCOPED_TRACE(c.what);
     World world(history, {File(u"a.kvq"), File(u"b.kvq")});
     FakePlatform& p = world.platform;
+    p.unnamed_files = Unnamed();
     c.arrange(p);
     const std::map<std::u16string, std::string> before = p.files;
     EXPECT_EQ(world.Merge(c.target), c.raised);
@@ -292,17 +311,19 @@ TEST(Merge, AFailureStopsTheRunAndKeepsTheHistoryFile) {
   }
 }
 
-TEST(Merge, AFailedReplacementLeavesTheNewContentInTheTemporaryFile) {
+TEST_P(MergeSave, AFailedReplacementLeavesTheNewContentInTheTemporaryFile) {
   World world("x\r\n", {File(u"a.kvq")});
+  world.platform.unnamed_files = Unnamed();
   world.platform.replace_error = 5;
   EXPECT_NE(world.Merge(u"C:\\data"), u"none");
   EXPECT_EQ(world.Bytes(kTemporary), ShowBytes("x\r\nzf=@C:\\data\\a.kvq\r\n"));
   EXPECT_EQ(world.Bytes(kHistory), ShowBytes("x\r\n"));
 }
 
-TEST(Merge, AHistoryFileChangedMeanwhileKeepsWhatTheOtherProgramWrote) {
+TEST_P(MergeSave, AHistoryFileChangedMeanwhileKeepsWhatTheOtherProgramWrote) {
   World world("x\r\n", {File(u"a.kvq")});
   FakePlatform& p = world.platform;
+  p.unnamed_files = Unnamed();
   p.after_close = [&p](const std::u16string& path) {
     if (path != kTemporary) return;
     p.files[kHistory] = "x\r\nzf=@C:\\data\\z.kvq\r\n";
@@ -311,6 +332,61 @@ TEST(Merge, AHistoryFileChangedMeanwhileKeepsWhatTheOtherProgramWrote) {
   EXPECT_NE(world.Merge(u"C:\\data"), u"none");
   EXPECT_EQ(world.Bytes(kHistory), ShowBytes("x\r\nzf=@C:\\data\\z.kvq\r\n"));
   EXPECT_TRUE(p.replacements.empty());
+}
+
+// The temporary file gets its name only once every console line of the
+// scan is out, whichever way it is written.
+TEST_P(MergeSave, TheTemporaryFileIsNamedAfterTheLastAddingLine) {
+  World world("zf=@C:\\data\\a.kvq\r\n", {File(u"a.kvq"), File(u"b.kvq"), File(u"c.kvq")});
+  FakePlatform& p = world.platform;
+  p.unnamed_files = Unnamed();
+  std::string output_when_named = "(never named)";
+  p.after_close = [&](const std::u16string& path) {
+    if (path == kTemporary) output_when_named = world.Output();
+  };
+  EXPECT_EQ(world.Merge(u"C:\\data"), u"none");
+  EXPECT_EQ(output_when_named, "Skipping: a.kvq\r\nAdding:   b.kvq\r\nAdding:   c.kvq\r\n");
+  EXPECT_EQ(p.named, Unnamed() ? Paths{kTemporary} : Paths{});
+  EXPECT_EQ(p.created, Unnamed() ? Paths{} : Paths{kTemporary});
+}
+
+struct UnnamedFaultCase {
+  const char* what;
+  std::function<void(FakePlatform&)> arrange;
+  bool named;  // the unnamed file got its name all the same
+};
+
+// Where a step of the unnamed file fails, nothing is named and the file is
+// written the ordinary way, with the same bytes as ever.
+TEST(Merge, AnUnnamedFileThatFailsIsWrittenAgainUnderItsName) {
+  const UnnamedFaultCase cases[] = {
+      {"a write is refused",
+       [](FakePlatform& p) {
+         p.unnamed_writes = {0, 0};
+       },
+       false},
+      {"a write puts out part, the next one the rest",
+       [](FakePlatform& p) { p.unnamed_writes = {3}; }, true},
+      {"the flush fails", [](FakePlatform& p) { p.unnamed_flush_error = 5; }, false},
+      {"the name is refused", [](FakePlatform& p) { p.unnamed_name_error = 5; }, false},
+  };
+  const std::string old_history = kMark + "x\r\n"s;
+  const std::string new_history = old_history + "zf=@C:\\data\\a.kvq\r\n";
+  for (const UnnamedFaultCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    World world(old_history, {File(u"a.kvq")});
+    FakePlatform& p = world.platform;
+    p.unnamed_files = true;
+    c.arrange(p);
+    EXPECT_EQ(world.Merge(u"C:\\data"), u"none");
+    EXPECT_EQ(world.Output(), "Adding:   a.kvq\r\n");
+    EXPECT_EQ(world.Bytes(kHistory), ShowBytes(new_history));
+    EXPECT_EQ(world.Bytes(kBackup), ShowBytes(old_history));
+    EXPECT_EQ(p.made_unnamed, Paths{kTemporary});
+    EXPECT_EQ(p.named, c.named ? Paths{kTemporary} : Paths{});
+    EXPECT_EQ(p.created, c.named ? Paths{} : Paths{kTemporary});
+    EXPECT_EQ(p.open_files, 0);
+  }
 }
 
 }  // namespace

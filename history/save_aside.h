@@ -1,0 +1,41 @@
+// The saved history written and flushed into a file without a name, on a
+// thread of its own, while the run's last console lines go out. The file
+// takes the temporary file's name only once they are all out, so that the
+// directory shows what it would if the file were written after them.
+#pragma once
+
+#include <memory>
+#include <string_view>
+#include <thread>
+
+#include "history/history_file.h"
+#include "platform/platform.h"
+
+namespace addkvqs {
+
+class SaveAside {
+ public:
+  // Starts where the platform makes unnamed files and a thread starts, else
+  // does nothing; `encoded` must outlive the object.
+  SaveAside(Platform& platform, const EncodedHistory& encoded, std::u16string_view path);
+  // Waits for the thread; a file that was not named is dropped.
+  ~SaveAside();
+  SaveAside(const SaveAside&) = delete;
+  SaveAside& operator=(const SaveAside&) = delete;
+
+  // Whether a file is being written aside.
+  bool Started() const { return file_ != nullptr; }
+  // Waits for the thread and gives the file its name. False where nothing
+  // was started or a step failed: nothing is named then, and the caller
+  // writes the file the ordinary way, which reports what goes wrong.
+  bool Finish();
+
+ private:
+  void WriteAndFlush(const EncodedHistory& encoded);
+
+  std::unique_ptr<UnnamedFile> file_;
+  std::thread thread_;
+  bool written_ = false;  // set on the thread, read once it was joined
+};
+
+}  // namespace addkvqs
