@@ -41,7 +41,8 @@ std::exception_ptr Caught(Work work) {
 
 // The "Adding:   " lines, then the save and the replacement. The save is
 // encoded before the lines go out and written aside while they do, but
-// nothing is named, and nothing fails, before they are all out.
+// nothing gets a name, and nothing the save raises is reported, before
+// they are all out.
 void ReportAndSave(RunContext& run, const History& history, std::u16string_view history_path,
                    std::size_t first_added) {
   const std::u16string temporary_path = TemporaryPath(run.platform.Style(), history_path);
