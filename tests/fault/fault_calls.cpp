@@ -65,8 +65,13 @@ Result Intercept(CallKind kind, Result failed, Real real) {
   return real();
 }
 
+// An open that makes a file without a name in the directory it names.
+bool MakesUnnamedFile(int flags) {
+  return (flags & O_TMPFILE) == O_TMPFILE;
+}
+
 CallKind KindOfOpen(const char* path, int flags) {
-  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+  if ((flags & O_CREAT) != 0 || MakesUnnamedFile(flags)) {
     return CallKind::kCreateTemporary;
   }
   const char* slash = std::strrchr(path, '/');
@@ -87,7 +92,7 @@ ssize_t Transfer(CallKind kind, size_t count, Call call) {
 const posix::SystemCalls kCountingCalls{
     [](const char* path, int flags, mode_t mode) {
       return Intercept<int>(KindOfOpen(path, flags), -1, [&] {
-        if (plan_in_force.no_hard_links && (flags & O_TMPFILE) == O_TMPFILE) {
+        if (plan_in_force.no_hard_links && MakesUnnamedFile(flags)) {
           errno = EOPNOTSUPP;
           return -1;
         }

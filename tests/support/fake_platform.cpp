@@ -184,6 +184,21 @@ std::optional<std::u16string> WindowsFullPath(std::u16string_view current,
   return full;
 }
 
+namespace {
+
+// One write as `faults` let it through (see FileFaults::writes): the bytes
+// accepted go onto `bytes`, and the write onto `writes`.
+std::size_t TakeWrite(const std::vector<std::size_t>& faults, std::vector<FileWrite>& writes,
+                      std::string& bytes, const char* from, std::size_t count) {
+  std::size_t accepted = count;
+  if (writes.size() < faults.size()) accepted = std::min(count, faults[writes.size()]);
+  writes.push_back({count, accepted});
+  bytes.append(from, accepted);
+  return accepted;
+}
+
+}  // namespace
+
 class FakePlatform::FakeFile : public File {
  public:
   FakeFile(FakePlatform& platform, std::u16string path)
@@ -212,13 +227,8 @@ class FakePlatform::FakeFile : public File {
 
   std::size_t Write(const char* from, std::size_t count) override {
     const FileFaults& faults = Faults();
-    std::vector<FileWrite>& writes = platform_.file_writes[path_];
-    std::size_t accepted = count;
-    if (writes.size() < faults.writes.size())
-      accepted = std::min(count, faults.writes[writes.size()]);
-    writes.push_back({count, accepted});
-    platform_.files[path_].append(from, accepted);
-    return accepted;
+    return TakeWrite(faults.writes, platform_.file_writes[path_], platform_.files[path_], from,
+                     count);
   }
 
   void Close() override {
@@ -252,11 +262,7 @@ class FakePlatform::FakeUnnamedFile : public UnnamedFile {
 
   // Touches nothing of the platform: it may run on another thread.
   std::size_t Write(const char* from, std::size_t count) override {
-    std::size_t accepted = count;
-    if (writes_.size() < faults_.size()) accepted = std::min(count, faults_[writes_.size()]);
-    writes_.push_back({count, accepted});
-    bytes_.append(from, accepted);
-    return accepted;
+    return TakeWrite(faults_, writes_, bytes_, from, count);
   }
 
   void Flush() override {
