@@ -66,22 +66,21 @@ void AlreadyListedFilter::IndexHistoryOnFirstUse() {
   add_pending();
 }
 
-bool AlreadyListedFilter::KeyIs(std::uint32_t key, std::u16string_view candidate,
-                                Scratch& scratch) const {
+bool AlreadyListedFilter::KeyIs(std::uint32_t key, std::u16string_view candidate) {
   if (key >= line_count_) {
     const std::size_t n = key - line_count_;
     const std::size_t begin = n == 0 ? 0 : expanded_ends_[n - 1];
     return SameUnits(expanded_.View().substr(begin, expanded_ends_[n] - begin), candidate);
   }
-  const std::u16string_view path = EntryPath(history_.Line(key, scratch.line));
+  const std::u16string_view path = EntryPath(history_.Line(key, line_));
   // Lower-casing keeps the length, and most entries are written in lower
   // case already.
   if (path.size() != candidate.size()) return false;
   if (SameUnits(path, candidate)) return true;
   if (lowers_ascii_letters_only_ && IsAscii(path)) return AsciiLoweredEquals(path, candidate);
-  scratch.lowered.assign(path);
-  run_.platform.LowerCase(scratch.lowered);
-  return SameUnits(scratch.lowered, candidate);
+  lowered_.assign(path);
+  run_.platform.LowerCase(lowered_);
+  return SameUnits(lowered_, candidate);
 }
 
 void AlreadyListedFilter::MakeCandidate(std::u16string_view directory, std::u16string_view name) {
@@ -104,122 +103,83 @@ void AlreadyListedFilter::MakeCandidate(std::u16string_view directory, std::u16s
   }
   if (HasInvalidPathCharacter(name)) throw InvalidCharactersInPath();
   IndexHistoryOnFirstUse();
-  candidate_.clear();
-  JoinLoweredName(lowered_directory_part_, name, candidate_, scratch_);
+  JoinLoweredName(name, candidate_);
 }
 
-void AlreadyListedFilter::JoinLoweredName(std::u16string_view lowered_part,
-                                          std::u16string_view name, std::u16string& candidate,
-                                          Scratch& scratch) const {
-  candidate += lowered_part;
+void AlreadyListedFilter::JoinLoweredName(std::u16string_view name, std::u16string& candidate) {
+  candidate.assign(lowered_directory_part_);
   if (lowers_ascii_letters_only_ && AppendAsciiLowered(name, candidate)) return;
-  scratch.lowered.assign(name);
-  run_.platform.LowerCase(scratch.lowered);
-  candidate += scratch.lowered;
+  lowered_.assign(name);
+  run_.platform.LowerCase(lowered_);
+  candidate += lowered_;
 }
 
-void AlreadyListedFilter::AnswerBatch(const NameBatch& names, AheadAnswer* answers,
-                                      BatchScratch& scratch) const {
-  // Appended lines may move the loaded text's block, but not while it is
-  // held here.
-  const auto hold = history_.HoldLoadedText();
+bool AlreadyListedFilter::MakeCandidateAhead(std::u16string_view directory,
+                                             std::u16string_view name, std::u16string& candidate) {
   const PathStyle& style = run_.platform.Style();
-  const std::size_t count = names.Size();
-  std::u16string& candidates = scratch.candidates;
-  candidates.clear();
-  // Each step asks the cache for what the next step of every name reads.
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::u16string_view name = names.Name(i);
-    answers[i] = AheadAnswer::kUnknown;
-    if (JoinsAfterFirstPart(style, ahead_directory_, name) && !HasInvalidPathCharacter(name)) {
-      const std::size_t begin = candidates.size();
-      JoinLoweredName(ahead_lowered_part_, name, candidates, scratch.scratch);
-      scratch.hashes[i] = PathIndex::Hash(std::u16string_view(candidates).substr(begin));
-      index_.Prefetch(scratch.hashes[i]);
-      answers[i] = AheadAnswer::kNo;
-    }
-    scratch.ends[i] = candidates.size();
+  if (!indexed_ || !directory_checked_ || !SameUnits(directory, directory_) ||
+      !JoinsAfterFirstPart(style, directory, name) || HasInvalidPathCharacter(name)) {
+    return false;
   }
-  for (std::size_t i = 0; i < count; ++i) {
-    if (answers[i] == AheadAnswer::kUnknown) continue;
-    scratch.keys[i] = index_.FirstTagMatch(scratch.hashes[i]);
-    if (scratch.keys[i] < line_count_) history_.PrefetchLineSpan(scratch.keys[i]);
-  }
-  for (std::size_t i = 0; i < count; ++i) {
-    if (answers[i] == AheadAnswer::kUnknown) continue;
-    if (scratch.keys[i] < line_count_) history_.PrefetchLineText(scratch.keys[i]);
-  }
-  for (std::size_t i = 0; i < count; ++i) {
-    if (answers[i] == AheadAnswer::kUnknown || scratch.keys[i] == PathIndex::kNoKey) continue;
-    const std::size_t begin = i == 0 ? 0 : scratch.ends[i - 1];
-    const std::u16string_view candidate =
-        std::u16string_view(candidates).substr(begin, scratch.ends[i] - begin);
-    if (Lists(scratch.hashes[i], candidate, scratch.scratch)) answers[i] = AheadAnswer::kYes;
-  }
-}
-
-void AlreadyListedFilter::StartAnswersAhead() {
-  ahead_directory_ = directory_;
-  ahead_lowered_part_ = lowered_directory_part_;
-  batch_scratch_ = std::make_unique<BatchScratch>();
-  answers_ = std::make_unique<AnswersAhead>(
-      [this](const NameBatch& names, AheadAnswer* answers) {
-        AnswerBatch(names, answers, *batch_scratch_);
-      },
-      run_.platform.CanExpandPathsAside());
-  for (std::size_t k = 0; k < ahead_count_; ++k) {
-    Ahead& ahead = ahead_[(ahead_first_ + k) % kScanLookAhead];
-    ahead.handed = answers_->Add(ahead.name);
-  }
-}
-
-void AlreadyListedFilter::DropAhead() {
-  ahead_count_ = 0;
-  if (answers_) answers_->Drop();
-}
-
-void AlreadyListedFilter::LookAhead(std::u16string_view directory, const DirectoryEntry& entry) {
-  if (ahead_count_ == kScanLookAhead) return;
-  Ahead& ahead = ahead_[(ahead_first_ + ahead_count_) % kScanLookAhead];
-  ++ahead_count_;
-  ahead.handed = answers_ && SameUnits(directory, ahead_directory_) && answers_->Add(entry.name);
-  if (!ahead.handed) ahead.name.assign(entry.name);
-}
-
-AheadAnswer AlreadyListedFilter::TakeAhead(std::u16string_view directory,
-                                           std::u16string_view name) {
-  if (ahead_count_ == 0) return AheadAnswer::kUnknown;
-  const Ahead& ahead = ahead_[ahead_first_];
-  ahead_first_ = (ahead_first_ + 1) % kScanLookAhead;
-  --ahead_count_;
-  AheadAnswer answer = AheadAnswer::kUnknown;
-  bool in_order = true;
-  if (ahead.handed) {
-    const AnswersAhead::Taken taken = answers_->Take();
-    in_order = SameUnits(taken.name, name);
-    answer = taken.answer;
-  } else {
-    in_order = SameUnits(ahead.name, name);
-  }
-  // Not told in order: whatever was read ahead is dropped.
-  if (!in_order) DropAhead();
-  if (!in_order || !SameUnits(directory, ahead_directory_)) return AheadAnswer::kUnknown;
-  return answer;
-}
-
-bool AlreadyListedFilter::Skipped(std::u16string_view name) {
-  ++run_.counters.SkippedCount;
-  run_.reporter.FileSkipped(name);
+  JoinLoweredName(name, candidate);
   return true;
 }
 
+void AlreadyListedFilter::LookAhead(std::u16string_view directory, const DirectoryEntry& entry) {
+  if (ahead_count_ == kAhead) return;
+  Ahead& ahead = ahead_[(ahead_first_ + ahead_count_) % kAhead];
+  ++ahead_count_;
+  ahead.name.assign(entry.name);
+  ahead.ready = MakeCandidateAhead(directory, entry.name, ahead.candidate);
+  if (ahead.ready) {
+    ahead.hash = PathIndex::Hash(ahead.candidate);
+    index_.Prefetch(ahead.hash);
+  }
+  // The slot of an entry a few before is in the cache by now: the line it
+  // names is next, and the text of that line for one before it.
+  FetchAhead(kAhead / 2, /*text=*/false);
+  FetchAhead(kAhead - 2, /*text=*/true);
+}
+
+void AlreadyListedFilter::FetchAhead(std::size_t back, bool text) {
+  if (back >= ahead_count_) return;
+  const Ahead& ahead = ahead_[(ahead_first_ + ahead_count_ - 1 - back) % kAhead];
+  if (!ahead.ready) return;
+  const std::uint32_t key = index_.FirstTagMatch(ahead.hash);
+  if (key >= line_count_) return;
+  if (text) {
+    history_.PrefetchLineText(key);
+  } else {
+    history_.PrefetchLineSpan(key);
+  }
+}
+
 bool AlreadyListedFilter::operator()(std::u16string_view directory, const DirectoryEntry& entry) {
-  const AheadAnswer answer = TakeAhead(directory, entry.name);
-  if (answer != AheadAnswer::kUnknown) return answer == AheadAnswer::kYes && Skipped(entry.name);
-  MakeCandidate(directory, entry.name);
-  if (!answers_ && indexed_ && directory_checked_) StartAnswersAhead();
-  if (candidate_.empty()) return false;
-  return Lists(PathIndex::Hash(candidate_), candidate_, scratch_) && Skipped(entry.name);
+  std::u16string_view candidate;
+  std::uint64_t hash = 0;
+  if (ahead_count_ > 0) {
+    const Ahead& ahead = ahead_[ahead_first_];
+    ahead_first_ = (ahead_first_ + 1) % kAhead;
+    --ahead_count_;
+    if (!SameUnits(ahead.name, entry.name)) {
+      // Not told in order: whatever was read ahead is dropped.
+      ahead_count_ = 0;
+    } else if (ahead.ready && SameUnits(directory, directory_)) {
+      candidate = ahead.candidate;
+      hash = ahead.hash;
+    }
+  }
+  if (candidate.empty()) {
+    MakeCandidate(directory, entry.name);
+    if (candidate_.empty()) return false;
+    candidate = candidate_;
+    hash = PathIndex::Hash(candidate);
+  }
+  const auto is_candidate = [&](std::uint32_t key) { return KeyIs(key, candidate); };
+  if (!index_.Contains(hash, is_candidate)) return false;
+  ++run_.counters.SkippedCount;
+  run_.reporter.FileSkipped(entry.name);
+  return true;
 }
 
 }  // namespace addkvqs

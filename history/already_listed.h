@@ -3,12 +3,10 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "history/answers_ahead.h"
 #include "history/history_file.h"
 #include "history/path_index.h"
 #include "history/run_context.h"
@@ -26,56 +24,35 @@ class AlreadyListedFilter {
   // False has no effect at all.
   bool operator()(std::u16string_view directory, const DirectoryEntry& entry);
   // Told of the entries the filter will be asked about, in the same order
-  // and at most kScanLookAhead before (the scan's look-ahead): their
-  // answers are worked out a batch at a time, aside where the platform
-  // lower-cases on other threads. No other effect: a name that cannot be
-  // answered so is left to the question, which raises as it always does.
+  // and a few before (the scan's look-ahead): makes their candidates and
+  // fetches, step by step, the index slot, the line and the line's text
+  // each will be compared with. No other effect: a name it cannot take is
+  // left to the question, which raises as it always does.
   void LookAhead(std::u16string_view directory, const DirectoryEntry& entry);
 
  private:
-  static_assert(kScanLookAhead == 2 * AnswersAhead::kBatch,
-                "one batch is worked out while the one before is asked");
-  // Room a thread reuses from one look-up to the next.
-  struct Scratch {
-    std::u16string line;
-    std::u16string lowered;
-  };
-  // What a batch's look-ups keep between their steps.
-  struct alignas(64) BatchScratch {
-    Scratch scratch;
-    std::u16string candidates;
-    std::size_t ends[AnswersAhead::kBatch];
-    std::uint64_t hashes[AnswersAhead::kBatch];
-    std::uint32_t keys[AnswersAhead::kBatch];
-  };
+  static constexpr std::size_t kAhead = kScanLookAhead;
   struct Ahead {
-    std::u16string name;  // where it was not handed to `answers_`
-    bool handed = false;
+    std::u16string name;
+    bool ready = false;  // the candidate is made
+    std::u16string candidate;
+    std::uint64_t hash = 0;
   };
-
+  // The candidate of a name for a directory checked already, into
+  // `candidate`, where the name passes the checks; false otherwise.
+  bool MakeCandidateAhead(std::u16string_view directory, std::u16string_view name,
+                          std::u16string& candidate);
+  // What the `back`-th newest entry read ahead needs next, fetched.
+  void FetchAhead(std::size_t back, bool text);
   void IndexHistoryOnFirstUse();
   // The joined path of the file, lower-cased, into `candidate_`; raises as
   // joining does.
   void MakeCandidate(std::u16string_view directory, std::u16string_view name);
-  // `lowered_part`, then `name` lower-cased, after `candidate`.
-  void JoinLoweredName(std::u16string_view lowered_part, std::u16string_view name,
-                       std::u16string& candidate, Scratch& scratch) const;
+  // The checked directory's lower-cased part, then `name` lower-cased,
+  // into `candidate`.
+  void JoinLoweredName(std::u16string_view name, std::u16string& candidate);
   // Whether the listed path of `key` is the lower-cased candidate.
-  bool KeyIs(std::uint32_t key, std::u16string_view candidate, Scratch& scratch) const;
-  bool Lists(std::uint64_t hash, std::u16string_view candidate, Scratch& scratch) const {
-    return index_.Contains(hash, [&](std::uint32_t key) { return KeyIs(key, candidate, scratch); });
-  }
-  // Once the index and the directory's part are made: the answers are
-  // worked out ahead from then on, starting with the entries read ahead.
-  void StartAnswersAhead();
-  // The answers for a batch of names in the checked directory, their
-  // look-ups overlapping; on one thread at a time.
-  void AnswerBatch(const NameBatch& names, AheadAnswer* answers, BatchScratch& scratch) const;
-  void DropAhead();
-  // The answer worked out ahead for the next entry, or kUnknown.
-  AheadAnswer TakeAhead(std::u16string_view directory, std::u16string_view name);
-  // Counts and reports the file as skipped; true.
-  bool Skipped(std::u16string_view name);
+  bool KeyIs(std::uint32_t key, std::u16string_view candidate);
 
   RunContext& run_;
   const History& history_;
@@ -102,20 +79,13 @@ class AlreadyListedFilter {
   std::u16string directory_;
   std::u16string lowered_directory_part_;
   // The entries read ahead, oldest first, in a ring.
-  Ahead ahead_[kScanLookAhead];
+  Ahead ahead_[kAhead];
   std::size_t ahead_first_ = 0;
   std::size_t ahead_count_ = 0;
   // Room reused from one file to the next.
   std::u16string candidate_;
-  Scratch scratch_;
-  // The answers worked out ahead, for names in `ahead_directory_`, whose
-  // part is `ahead_lowered_part_`: copies, since the thread reads them.
-  // Last, so that the thread stops before anything it reads goes away.
-  std::u16string ahead_directory_;
-  std::u16string ahead_lowered_part_;
-  // On the heap, away from the lines of the asking thread's stack.
-  std::unique_ptr<BatchScratch> batch_scratch_;
-  std::unique_ptr<AnswersAhead> answers_;
+  std::u16string line_;
+  std::u16string lowered_;
 };
 
 }  // namespace addkvqs

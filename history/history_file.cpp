@@ -309,9 +309,7 @@ bool History::AppendSavedBytes(std::u16string_view first, std::u16string_view se
 void History::MakeRoomForSavedBytes(std::size_t more) {
   const std::size_t needed = loaded_size_ + appended_bytes_ + more;
   if (needed <= loaded_.Size()) return;
-  // A large block grows where it lies, without a copy, but may move all
-  // the same.
-  const std::lock_guard<std::shared_mutex> moving(*text_moves_);
+  // A large block grows where it lies, without a copy.
   loaded_.Resize(GrownRoom(needed, loaded_.Size(), kMoreRoom));
   platform_.PreferLargePages(loaded_.Data(), loaded_.Size());
 }

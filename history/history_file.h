@@ -4,9 +4,7 @@
 
 #include <cstddef>
 #include <functional>
-#include <memory>
 #include <optional>
-#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,12 +67,6 @@ class History {
   // is there; a look-up soon after finds them at hand.
   void PrefetchLineSpan(std::size_t index) const;
   void PrefetchLineText(std::size_t index) const;
-  // Held by a thread that reads loaded lines while another appends lines:
-  // the loaded text stays where it is meanwhile, and a growth of its block
-  // that could move it waits until no thread holds it.
-  std::shared_lock<std::shared_mutex> HoldLoadedText() const {
-    return std::shared_lock<std::shared_mutex>(*text_moves_);
-  }
   // A copy of every line, for checks and tests.
   std::vector<std::u16string> Lines() const;
   void Append(std::u16string_view line);
@@ -165,9 +157,6 @@ class History {
   GrowingArray<LineSpan> appended_lines_;
   // The text of a save that is not placed in `loaded_`.
   mutable std::string whole_text_;
-  // Taken alone while the loaded text's block grows; a pointer, so that a
-  // history can still be moved.
-  std::unique_ptr<std::shared_mutex> text_moves_ = std::make_unique<std::shared_mutex>();
 };
 
 }  // namespace addkvqs

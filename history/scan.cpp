@@ -59,7 +59,7 @@ void ScanMatchingFiles(Platform& platform, std::u16string_view directory, std::u
   // The matching entries read ahead, oldest first, in a ring. Reading ahead
   // shows nowhere: the filter and `keep` see every entry in order, and a
   // name that stops the scan stops it where it would have.
-  std::vector<DirectoryEntry> ahead(kScanLookAhead);
+  DirectoryEntry ahead[kScanLookAhead];
   std::size_t first = 0;
   std::size_t count = 0;
   bool listing_ended = false;

@@ -20,10 +20,10 @@ using EntryFilter = std::function<bool(std::u16string_view directory, const Dire
 // Takes the joined path of each file the scan keeps, in order.
 using KeepFile = std::function<void(std::u16string_view path)>;
 // Told of each entry the filter will be asked about, in the same order and
-// at most kScanLookAhead entries before, so that the filter can work out
-// its answers a batch at a time while the entries before are answered.
+// at most kScanLookAhead entries before, so that the filter can fetch what
+// its answers need while the entries before are answered.
 using EntryLookAhead = std::function<void(std::u16string_view directory, const DirectoryEntry&)>;
-constexpr std::size_t kScanLookAhead = 512;
+constexpr std::size_t kScanLookAhead = 8;
 
 // Checks the directory and the mask, then hands the matching files of the
 // top level of the directory to `keep` in enumeration order. Raises the

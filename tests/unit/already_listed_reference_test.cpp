@@ -325,11 +325,9 @@ Generated GenerateForms(const Where& where, const std::function<bool(std::u16str
 
 // Random names from letters whose lower-casing is not plain ASCII, and
 // random history lines from the forms, for names of files and of files that
-// do not exist, among lines that are no entries: `files` files and about
-// `lines` lines.
+// do not exist, among lines that are no entries.
 Generated GenerateRandom(const Where& where, unsigned seed,
-                         const std::function<bool(std::u16string_view)>& keep,
-                         std::size_t files = 40, std::size_t lines = 150) {
+                         const std::function<bool(std::u16string_view)>& keep) {
   static const std::vector<std::u16string> letters = {
       u"a", u"A", u"b", u"B", u"z", u"é", u"É", u"ß", u"ς", u"Σ", u"σ", u"İ", u"i",
       u"ı", u"I", u"𐐀", u"𐐨", u" ", u".", u"-", u"Ω", u"ω", u"ÿ", u"Ÿ", u"0"};
@@ -346,7 +344,7 @@ Generated GenerateRandom(const Where& where, unsigned seed,
   };
   Generated generated;
   std::set<std::u16string> unique;
-  while (generated.files.size() < files) {
+  while (generated.files.size() < 40) {
     std::u16string name = random_name();
     if (keep(name) && unique.insert(name).second) generated.files.push_back(name);
   }
@@ -357,7 +355,7 @@ Generated GenerateRandom(const Where& where, unsigned seed,
     if (!unique.contains(name)) named.push_back({name, name});
   }
   const std::vector<std::u16string> loose = LooseLines(where);
-  for (std::size_t i = 0; i < lines; ++i) {
+  for (int i = 0; i < 150; ++i) {
     std::vector<std::u16string> lines;
     if (pick(5) == 0) {
       lines = {loose[pick(loose.size())]};
@@ -524,28 +522,6 @@ TEST_P(RealDirectory, RandomNamesAndHistoriesGetTheSameAnswersFromBothFilters) {
   }
 }
 
-// Far more files than the filter works out ahead at a time, with a bad name
-// among them or not, and with a short history, whose block the appended
-// lines can outgrow while the answers are worked out aside.
-TEST_P(RealDirectory, ALargeDirectoryGetsTheSameAnswersFromBothFiltersBatchAfterBatch) {
-  Generated generated = GenerateRandom(where_, 7, Keeper(), 1100, 120);
-  const ScanOutcome reference = CompareFilters(generated);
-  EXPECT_GT(reference.skipped, 10);
-  EXPECT_GT(reference.kept.size(), 100u);
-  ExpectMergeFollows(generated, reference);
-
-  TearDown();
-  SetUp();
-  generated.lines.resize(40);
-  ExpectMergeFollows(generated, CompareFilters(generated));
-
-  if (platform_->Style().windows_form) return;
-  TearDown();
-  SetUp();
-  generated.files.insert(generated.files.begin() + 700, u"bad|name.kvq");
-  EXPECT_EQ(CompareFilters(generated).error, u"EArgumentException: Invalid characters in path");
-}
-
 TEST_P(RealDirectory, AnEmptyHistoryOrOneWithoutEntriesListsNothing) {
   for (const std::vector<std::u16string>& lines :
        {std::vector<std::u16string>{}, LooseLines(where_)}) {
@@ -664,20 +640,6 @@ TEST_P(WindowsStyle, RandomNamesAndHistoriesGetTheSameAnswersFromBothFilters) {
     const ScanOutcome reference = ExpectFiltersAgree(*platform, history, GetParam().target);
     EXPECT_GT(reference.skipped, 0);
     EXPECT_FALSE(reference.kept.empty());
-  }
-}
-
-TEST_P(WindowsStyle, ALargeListingGetsTheSameAnswersFromBothFiltersUpToABadNameDeepInIt) {
-  const auto keep = [](std::u16string_view text) { return !HasUnpairedSurrogate(text); };
-  Generated generated = GenerateRandom(where_, 7, keep, 1100, 120);
-  for (const bool bad : {false, true}) {
-    SCOPED_TRACE(bad ? "with a bad name" : "without");
-    if (bad) generated.files.insert(generated.files.begin() + 900, u"bad<name.kvq");
-    const auto platform = WithListing(Listing(generated));
-    const History history = Loaded(*platform, generated.lines);
-    const ScanOutcome reference = ExpectFiltersAgree(*platform, history, GetParam().target);
-    EXPECT_EQ(reference.error, bad ? u"EArgumentException: Invalid characters in path" : u"");
-    EXPECT_GT(reference.skipped, 10);
   }
 }
 

@@ -2,10 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <thread>
-
 #include "common/errors.h"
 #include "common/text.h"
 #include "history/lines.h"
@@ -626,35 +622,6 @@ TEST_F(HistoryFileTest, AFileChangedSinceTheLoadIsNotToBeReplaced) {
     c.change();
     EXPECT_EQ(Raised([&] { history->EnsureUnchangedSinceLoad(kPath); }), c.raised);
   }
-}
-
-// A thread that reads loaded lines while the scan appends holds the loaded
-// text in place: appending past the room after it waits until it lets go.
-TEST_F(HistoryFileTest, AppendingPastTheRoomWaitsWhileALineReaderHoldsTheLoadedText) {
-  const auto history = Loaded(kUtf8Mark + "zf=@C:\\data\\a.kvq\r\n"s);
-  std::atomic<bool> appended{false};
-  std::thread appender;
-  {
-    const auto hold = history->HoldLoadedText();
-    const char* const before = history->LoadedBytes().data();
-    appender = std::thread([&] {
-      // Far more than the room the load leaves.
-      for (int i = 0; i < 20000; ++i) {
-        std::u16string path = u"C:\\data\\b";
-        for (const char c : std::to_string(i)) path += static_cast<char16_t>(c);
-        history->AppendEntry(path + u".kvq");
-      }
-      appended = true;
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_FALSE(appended.load());
-    EXPECT_EQ(history->LoadedBytes().data(), before);
-  }
-  appender.join();
-  EXPECT_TRUE(appended.load());
-  std::u16string scratch;
-  EXPECT_EQ(history->LineCount(), 20001u);
-  EXPECT_EQ(history->Line(20000, scratch), u"zf=@C:\\data\\b19999.kvq");
 }
 
 }  // namespace
