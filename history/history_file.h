@@ -54,8 +54,9 @@ class History {
   // Replacing it then would lose what another program wrote. A file that
   // cannot be read again fails as a load would.
   void EnsureUnchangedSinceLoad(std::u16string_view path) const;
-  // The same from the size and the last write time alone: cheap enough for
-  // the moment right before the replacement, once the bytes were compared.
+  // The same from the size and the times alone (the last write and, where
+  // the system tells it, the last change): cheap enough for the moment
+  // right before the replacement, once the bytes were compared.
   void EnsureStampUnchangedSinceLoad(std::u16string_view path) const;
   // Writes already encoded bytes to a new file.
   void WriteEncoded(std::u16string_view path, const EncodedHistory& encoded) const;
