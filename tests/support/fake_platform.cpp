@@ -210,7 +210,7 @@ class FakePlatform::FakeFile : public File {
   // A write or a touch changes both times.
   FileStamp Stamp() override {
     const std::int64_t modified = platform_.modified_[path_];
-    return {Size(), modified, modified, std::nullopt};
+    return {Size(), modified, modified};
   }
   std::uint64_t SizeFromPosition() override { return Size() - position_; }
 
@@ -256,7 +256,7 @@ class FakePlatform::FakeUnnamedFile : public UnnamedFile {
   }
   ~FakeUnnamedFile() override { --platform_.open_files; }
 
-  FileStamp Stamp() override { return {bytes_.size(), 0, 0, std::nullopt}; }
+  FileStamp Stamp() override { return {bytes_.size(), 0}; }
   std::uint64_t SizeFromPosition() override { return 0; }
   std::size_t Read(char*, std::size_t) override { return 0; }
 
@@ -371,6 +371,7 @@ void FakePlatform::ReplaceWithBackup(std::u16string_view replaced, std::u16strin
                                      std::u16string_view backup, const LastLook& last_look) {
   replacements.push_back(
       {std::u16string(replaced), std::u16string(replacement), std::u16string(backup)});
+  if (before_last_look) before_last_look();
   last_look();
   if (replace_error != 0) Fail(replace_error);
   const std::u16string old_name(replaced);

@@ -131,6 +131,8 @@ class FakePlatform : public Platform {
   std::map<ErrorCode, std::u16string> error_texts;
   // Called after a file was closed, as another program could act then.
   std::function<void(const std::u16string& path)> after_close;
+  // Called once the replacement has begun, right before its last look.
+  std::function<void()> before_last_look;
 
   // --- What the fake saw ---------------------------------------------------
   std::vector<std::u16string> directory_changes;
