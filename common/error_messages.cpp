@@ -113,6 +113,13 @@ EFileChangedError HistoryFileChanged(std::u16string_view full_path) {
                  {full_path}));
 }
 
+EFileChangedError ReplacementFileChanged(std::u16string_view full_path) {
+  return EFileChangedError(
+      FillFormat(u"File \"%s\" was moved or replaced by another program before it took the place "
+                 u"of the history file; the history file was left as it was",
+                 {full_path}));
+}
+
 Exception CouldNotFind(std::u16string_view executable_name, std::exception_ptr inner) {
   return Exception(FillFormat(u"Could not find %s!", {executable_name}), std::move(inner));
 }

@@ -48,6 +48,9 @@ EEncodingError LineCannotBeSaved(std::u16string_view full_path, std::int64_t lin
 EEncodingError NulCharacterInFile(std::u16string_view full_path, std::int64_t line_number);
 // The history file was changed by someone else after it was loaded.
 EFileChangedError HistoryFileChanged(std::u16string_view full_path);
+// The file written to take the history's place was moved or replaced by
+// someone else before it took that place.
+EFileChangedError ReplacementFileChanged(std::u16string_view full_path);
 
 // Host executable lookup.
 // `inner` is the caught error of the family, or null.

@@ -465,6 +465,12 @@ bool History::HoldsLoadedStamp(File& file) const {
   return file.Stamp() == loaded_stamp_ && file.SizeFromPosition() == LoadedBytes().size();
 }
 
+bool History::HoldsLoadedWrite(File& file) const {
+  const FileStamp now = file.Stamp();
+  return now.size == loaded_stamp_.size && now.modified == loaded_stamp_.modified &&
+         file.SizeFromPosition() == LoadedBytes().size();
+}
+
 bool History::HoldsLoadedBytes(File& file) const {
   const std::string_view loaded = LoadedBytes();
   if (!HoldsLoadedStamp(file)) return false;
@@ -502,6 +508,10 @@ void History::EnsureStampUnchangedSinceLoad(std::u16string_view path) const {
   EnsureFileHolds(path, &History::HoldsLoadedStamp);
 }
 
+void History::EnsureWriteUnchangedSinceLoad(std::u16string_view path) const {
+  EnsureFileHolds(path, &History::HoldsLoadedWrite);
+}
+
 void WriteEncodedInto(File& file, const EncodedHistory& encoded) {
   WritePiece(file, encoded.mark);
   WritePiece(file, encoded.text);
@@ -514,6 +524,7 @@ void History::WriteEncoded(std::u16string_view path, const EncodedHistory& encod
   } catch (const EOSError& error) {
     throw CannotCreateFile(FullPathForMessage(path), platform_.ErrorText(error.Code()));
   }
+  file->TakeAccessOf(loaded_stamp_);
   WriteEncodedInto(*file, encoded);
   // A close that fails may have lost what was written.
   try {

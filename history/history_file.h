@@ -58,7 +58,12 @@ class History {
   // the system tells it, the last change): cheap enough for the moment
   // right before the replacement, once the bytes were compared.
   void EnsureStampUnchangedSinceLoad(std::u16string_view path) const;
-  // Writes already encoded bytes to a new file.
+  // The same from the size and the last write time alone, for the look
+  // once the backup was made: making it another name of the file moves the
+  // file's change time.
+  void EnsureWriteUnchangedSinceLoad(std::u16string_view path) const;
+  // Writes already encoded bytes to a new file, which takes over the owner
+  // and the permission bits of the file loaded.
   void WriteEncoded(std::u16string_view path, const EncodedHistory& encoded) const;
 
   std::size_t LineCount() const { return loaded_lines_.size() + appended_lines_.Size(); }
@@ -74,6 +79,9 @@ class History {
   // Appends the history entry naming `path`.
   void AppendEntry(std::u16string_view path);
   std::optional<TextEncoding> Encoding() const { return encoding_; }
+  // What the last load found of the file, its owner and permission bits
+  // among it.
+  const FileStamp& LoadedStamp() const { return loaded_stamp_; }
   // The bytes the last load read, mark included.
   std::string_view LoadedBytes() const { return std::string_view(loaded_.Data(), loaded_size_); }
 
@@ -89,6 +97,7 @@ class History {
   FileContent ReadWholeFile(std::u16string_view path) const;
   // Whether the open file still holds what the last load read.
   bool HoldsLoadedStamp(File& file) const;
+  bool HoldsLoadedWrite(File& file) const;
   bool HoldsLoadedBytes(File& file) const;
   // Raises EFileChangedError where `holds` says the file at `path` does not
   // hold what was loaded.

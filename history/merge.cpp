@@ -51,7 +51,7 @@ void ReportAndSave(RunContext& run, const History& history, std::u16string_view 
   const std::exception_ptr unsaveable =
       Caught([&] { encoded = history.EncodeWithoutLoss(history_path); });
   std::optional<SaveAside> aside;
-  if (!unsaveable) aside.emplace(run.platform, encoded, temporary_path);
+  if (!unsaveable) aside.emplace(run.platform, encoded, temporary_path, history.LoadedStamp());
 
   ReportAdded(run, history, first_added);
   run.reporter.FinishReports();
@@ -59,8 +59,9 @@ void ReportAndSave(RunContext& run, const History& history, std::u16string_view 
 
   // Another program may have written to the history file since the load.
   // Where the saved bytes go to disk aside, the file's bytes are compared
-  // meanwhile, and a last look at its size and times right before the
-  // replacement sees a later write.
+  // meanwhile, and a look at its size and times once the file is named
+  // sees a later write. The last look, at its size and write time, comes
+  // once the backup is made, right before the new file takes its place.
   if (aside->Started()) {
     const std::exception_ptr changed =
         Caught([&] { history.EnsureUnchangedSinceLoad(history_path); });
@@ -71,7 +72,8 @@ void ReportAndSave(RunContext& run, const History& history, std::u16string_view 
     history.WriteEncoded(temporary_path, encoded);
     history.EnsureUnchangedSinceLoad(history_path);
   }
-  run.platform.ReplaceWithBackup(history_path, temporary_path, BackupPath(history_path));
+  run.platform.ReplaceWithBackup(history_path, temporary_path, BackupPath(history_path),
+                                 [&] { history.EnsureWriteUnchangedSinceLoad(history_path); });
 }
 
 }  // namespace

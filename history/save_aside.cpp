@@ -6,9 +6,11 @@
 
 namespace addkvqs {
 
-SaveAside::SaveAside(Platform& platform, const EncodedHistory& encoded, std::u16string_view path)
+SaveAside::SaveAside(Platform& platform, const EncodedHistory& encoded, std::u16string_view path,
+                     const FileStamp& original)
     : file_(platform.CreateUnnamed(path)) {
   if (!file_) return;
+  file_->TakeAccessOf(original);
   try {
     thread_ = std::thread([this, &encoded] { WriteAndFlush(encoded); });
   } catch (const std::system_error&) {

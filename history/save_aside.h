@@ -16,8 +16,10 @@ namespace addkvqs {
 class SaveAside {
  public:
   // Starts where the platform makes unnamed files and a thread starts, else
-  // does nothing; `encoded` must outlive the object.
-  SaveAside(Platform& platform, const EncodedHistory& encoded, std::u16string_view path);
+  // does nothing; `encoded` must outlive the object. The file takes over
+  // the owner and permission bits of the file `original` was taken of.
+  SaveAside(Platform& platform, const EncodedHistory& encoded, std::u16string_view path,
+            const FileStamp& original);
   // Waits for the thread; a file that was not named is dropped.
   ~SaveAside();
   SaveAside(const SaveAside&) = delete;

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,6 +48,14 @@ class DirectoryListing {
   virtual bool Next(DirectoryEntry& entry) = 0;
 };
 
+// Who owns a file and its permission bits, in the system's own numbers.
+struct FileAccess {
+  std::uint32_t mode = 0;  // the permission bits, set-id bits included
+  std::uint32_t owner = 0;
+  std::uint32_t group = 0;
+  bool operator==(const FileAccess&) const = default;
+};
+
 // What tells one state of a file's content from another without reading it.
 struct FileStamp {
   std::uint64_t size = 0;
@@ -54,6 +63,9 @@ struct FileStamp {
   // The last change of the file or its times, which, unlike the write time,
   // no program can set back; 0 where the system does not tell.
   std::int64_t changed = 0;
+  // What a file put in its place takes over; absent where the system keeps
+  // owners and permission bits of its own kind, or none.
+  std::optional<FileAccess> access = std::nullopt;
   bool operator==(const FileStamp&) const = default;
 };
 
@@ -71,6 +83,12 @@ class File {
   virtual std::size_t Write(const char* from, std::size_t count) = 0;
   // Closes the file now, raising what the close reports.
   virtual void Close() = 0;
+  // For a file made to take the place of the one `original` was taken of:
+  // once it is written, and before it has a name or is closed, it gets that
+  // file's owner and permission bits, as far as the system lets it; what
+  // cannot be set is no failure. Where the replacement itself carries them
+  // over, this does nothing.
+  virtual void TakeAccessOf(const FileStamp& /*original*/) {}
 };
 
 // A file written before it has a name, so that no one sees it half-written
@@ -162,9 +180,16 @@ class Platform {
   virtual std::unique_ptr<UnnamedFile> CreateUnnamed(std::u16string_view /*path*/) {
     return nullptr;
   }
-  // Puts `replacement` in place of `replaced`, which becomes `backup`.
+  // Puts `replacement`, the file last written through CreateAlways or
+  // CreateUnnamed and closed, in place of `replaced`, which becomes
+  // `backup`. `last_look` runs as late as the system lets it, once the
+  // backup is made and right before `replaced` is given up; what it raises
+  // leaves `replaced` as it was. A platform that can tell the file written
+  // from another put at its name meanwhile raises EFileChangedError for
+  // that other one, and leaves `replaced` as it was too.
+  using LastLook = std::function<void()>;
   virtual void ReplaceWithBackup(std::u16string_view replaced, std::u16string_view replacement,
-                                 std::u16string_view backup) = 0;
+                                 std::u16string_view backup, const LastLook& last_look) = 0;
 
   // Code pages.
   virtual std::uint32_t AnsiCodePage() = 0;

@@ -11,8 +11,9 @@ namespace addkvqs::posix {
 // Raises EOSError for a failed read.
 std::size_t ReadFully(int descriptor, char* into, std::size_t count);
 
-// Writes all of `bytes`; raises EOSError for a failed write, and EIO for one
-// that puts out nothing.
+// Writes all of `bytes`, waiting where a non-blocking descriptor takes no
+// more for now; raises EOSError for a failed write, and EIO for one that
+// puts out nothing.
 void WriteFully(int descriptor, std::string_view bytes);
 
 }  // namespace addkvqs::posix

@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 
+#include "common/error_messages.h"
 #include "platform/posix/descriptor_io.h"
 #include "platform/posix/early_writeback.h"
 #include "platform/posix/native_names.h"
@@ -38,7 +40,8 @@ class DescriptorFile : public Interface {
     struct stat status;
     if (Calls().fstat(fd_, &status) != 0) ThrowLastErrno();
     return {static_cast<std::uint64_t>(status.st_size), Nanoseconds(status.st_mtim),
-            Nanoseconds(status.st_ctim)};
+            Nanoseconds(status.st_ctim),
+            FileAccess{status.st_mode & 07777, status.st_uid, status.st_gid}};
   }
 
   std::uint64_t SizeFromPosition() override {
@@ -76,36 +79,84 @@ class DescriptorFile : public Interface {
   int fd_;
 };
 
-class PosixFile final : public DescriptorFile<File> {
+// What a file written to take another's place carries besides its bytes:
+// the owner and permission bits it is to take over, and what the platform
+// is told once the file has its name.
+class Replacement {
  public:
-  PosixFile(int descriptor, bool sync_on_close)
-      : DescriptorFile(descriptor), sync_on_close_(sync_on_close) {}
+  Replacement(WrittenFile identity, std::optional<WrittenFile>& written)
+      : identity_(std::move(identity)), written_(written) {}
 
-  std::size_t Write(const char* from, std::size_t count) override {
-    return sync_on_close_ ? WriteToBeFlushed(from, count) : DescriptorFile::Write(from, count);
+  void TakeAccessOf(const FileStamp& original) { access_ = original.access; }
+
+  // Sets them on the descriptor, so that a link put at the file's name is
+  // never followed. The owner comes first: a change of owner clears the
+  // set-id bits that the mode may give. What cannot be set is no failure;
+  // the file keeps what it was made with.
+  void ApplyAccess(int descriptor) const {
+    if (!access_) return;
+    (void)Calls().fchown(descriptor, static_cast<uid_t>(access_->owner),
+                         static_cast<gid_t>(access_->group));
+    (void)Calls().fchmod(descriptor, static_cast<mode_t>(access_->mode & 07777));
   }
 
-  // A file that was written is on disk before it is closed, so that it can
-  // take the place of another.
+  void Named() const { written_ = identity_; }
+  const std::string& Name() const { return identity_.name; }
+
+ private:
+  WrittenFile identity_;
+  std::optional<WrittenFile>& written_;
+  std::optional<FileAccess> access_;
+};
+
+WrittenFile IdentityOf(std::string name, const struct stat& status) {
+  return {std::move(name), status.st_dev, status.st_ino};
+}
+
+// A file that is read.
+class PosixFile final : public DescriptorFile<File> {
+ public:
+  explicit PosixFile(int descriptor) : DescriptorFile(descriptor) {}
+
+  void Close() override {
+    if (Calls().close(Release()) != 0) ThrowLastErrno();
+  }
+};
+
+// A named file written to take the place of another.
+class PosixReplacementFile final : public DescriptorFile<File> {
+ public:
+  PosixReplacementFile(int descriptor, Replacement replacement)
+      : DescriptorFile(descriptor), replacement_(std::move(replacement)) {}
+
+  std::size_t Write(const char* from, std::size_t count) override {
+    return WriteToBeFlushed(from, count);
+  }
+
+  void TakeAccessOf(const FileStamp& original) override { replacement_.TakeAccessOf(original); }
+
+  // The file is on disk, with its owner and mode, before it is closed, so
+  // that it can take the place of another.
   void Close() override {
     const int descriptor = Release();
-    if (sync_on_close_ && Calls().fsync(descriptor) != 0) CloseAndThrow(descriptor, errno);
+    replacement_.ApplyAccess(descriptor);
+    if (Calls().fsync(descriptor) != 0) CloseAndThrow(descriptor, errno);
     if (Calls().close(descriptor) != 0) ThrowLastErrno();
+    replacement_.Named();
   }
 
  private:
-  bool sync_on_close_;
+  Replacement replacement_;
 };
 
 // Opens the file at `name` that a new one is to take the place of. A link
 // there is not followed, and nothing but a regular file of one name is
 // accepted, so that neither what a link points to nor another name of the
 // file is ever touched.
-int OpenReplaceable(const std::string& name, int flags, mode_t mode) {
+int OpenReplaceable(const std::string& name, int flags, mode_t mode, struct stat& status) {
   const int descriptor =
       Calls().open(name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
   if (descriptor < 0) ThrowLastErrno();
-  struct stat status;
   if (Calls().fstat(descriptor, &status) != 0) CloseAndThrow(descriptor, errno);
   if (!S_ISREG(status.st_mode)) CloseAndThrow(descriptor, EOPNOTSUPP);
   if (status.st_nlink > 1) CloseAndThrow(descriptor, EMLINK);
@@ -116,8 +167,9 @@ int OpenReplaceable(const std::string& name, int flags, mode_t mode) {
 // refuses what it would have refused.
 void MakeWayFor(const std::string& name) {
   int descriptor;
+  struct stat status;
   try {
-    descriptor = OpenReplaceable(name, O_WRONLY, 0);
+    descriptor = OpenReplaceable(name, O_WRONLY, 0, status);
   } catch (const EOSError& error) {
     if (error.Code() == ENOENT) return;
     throw;
@@ -130,31 +182,38 @@ void MakeWayFor(const std::string& name) {
 // it is closed unnamed.
 class PosixUnnamedFile final : public DescriptorFile<UnnamedFile> {
  public:
-  PosixUnnamedFile(int descriptor, std::string name)
-      : DescriptorFile(descriptor), name_(std::move(name)) {}
+  PosixUnnamedFile(int descriptor, Replacement replacement)
+      : DescriptorFile(descriptor), replacement_(std::move(replacement)) {}
 
   std::size_t Write(const char* from, std::size_t count) override {
     return WriteToBeFlushed(from, count);
   }
 
+  void TakeAccessOf(const FileStamp& original) override { replacement_.TakeAccessOf(original); }
+
+  // The owner and mode are set before the flush, which puts them on disk
+  // with the bytes; the file has no name yet for anyone to put a link at.
   void Flush() override {
+    replacement_.ApplyAccess(Descriptor());
     if (Calls().fsync(Descriptor()) != 0) ThrowLastErrno();
     flushed_ = true;
   }
 
   void Close() override {
     if (!flushed_) Flush();
-    MakeWayFor(name_);
+    const std::string& name = replacement_.Name();
+    MakeWayFor(name);
     const int descriptor = Release();
     const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
-    if (Calls().linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name_.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    if (Calls().linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
       CloseAndThrow(descriptor, errno);
     }
     if (Calls().close(descriptor) != 0) ThrowLastErrno();
+    replacement_.Named();
   }
 
  private:
-  std::string name_;
+  Replacement replacement_;
   bool flushed_ = false;
 };
 
@@ -172,13 +231,16 @@ void CopyInto(int source, int copy) {
   if (Calls().fsync(copy) != 0) ThrowLastErrno();
 }
 
-// Writes a copy of `from` as the new file `to`, on disk before it returns;
-// a copy that fails half-way is removed again.
-void CopyToNewFile(const std::string& from, const std::string& to, mode_t mode) {
+// Writes a copy of `from` as the new file `to`, with its permission bits,
+// on disk before it returns; a copy that fails half-way is removed again.
+// Whatever is at `to` already, a link included, makes it fail.
+void CopyToNewFile(const std::string& from, const std::string& to) {
   const int source = Calls().open(from.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC, 0);
   if (source < 0) ThrowLastErrno();
-  const int copy =
-      Calls().open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  struct stat status;
+  if (Calls().fstat(source, &status) != 0) CloseAndThrow(source, errno);
+  const int copy = Calls().open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                status.st_mode & 07777);
   if (copy < 0) CloseAndThrow(source, errno);
   try {
     CopyInto(source, copy);
@@ -222,16 +284,19 @@ std::unique_ptr<File> PosixPlatform::OpenExisting(std::u16string_view path) {
   if (Calls().fstat(descriptor, &status) != 0) CloseAndThrow(descriptor, errno);
   if (S_ISDIR(status.st_mode)) CloseAndThrow(descriptor, EISDIR);
   if (!S_ISREG(status.st_mode)) CloseAndThrow(descriptor, EOPNOTSUPP);
-  return std::make_unique<PosixFile>(descriptor, false);
+  return std::make_unique<PosixFile>(descriptor);
 }
 
 std::unique_ptr<File> PosixPlatform::CreateAlways(std::u16string_view path) {
   // The file will be moved over the history.
-  const int descriptor = OpenReplaceable(ToNative(path), O_RDWR | O_CREAT, 0600);
+  std::string name = ToNative(path);
+  struct stat status;
+  const int descriptor = OpenReplaceable(name, O_RDWR | O_CREAT, 0600, status);
   if (Calls().ftruncate(descriptor, 0) != 0) CloseAndThrow(descriptor, errno);
   const int flags = Calls().fcntl(descriptor, F_GETFL, 0);
   if (flags >= 0) Calls().fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
-  return std::make_unique<PosixFile>(descriptor, true);
+  return std::make_unique<PosixReplacementFile>(
+      descriptor, Replacement(IdentityOf(std::move(name), status), written_));
 }
 
 std::unique_ptr<UnnamedFile> PosixPlatform::CreateUnnamed(std::u16string_view path) {
@@ -239,31 +304,51 @@ std::unique_ptr<UnnamedFile> PosixPlatform::CreateUnnamed(std::u16string_view pa
   const int descriptor =
       Calls().open(DirectoryOf(name).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (descriptor < 0) return nullptr;
-  return std::make_unique<PosixUnnamedFile>(descriptor, std::move(name));
+  struct stat status;
+  if (Calls().fstat(descriptor, &status) != 0) {
+    Calls().close(descriptor);
+    return nullptr;
+  }
+  return std::make_unique<PosixUnnamedFile>(
+      descriptor, Replacement(IdentityOf(std::move(name), status), written_));
+}
+
+bool PosixPlatform::StillNamesWrittenFile(const std::string& name) {
+  if (!written_ || written_->name != name) return false;
+  struct stat status;
+  if (Calls().lstat(name.c_str(), &status) != 0) {
+    if (errno == ENOENT) return false;
+    ThrowLastErrno();
+  }
+  return S_ISREG(status.st_mode) && status.st_dev == written_->device &&
+         status.st_ino == written_->inode;
 }
 
 void PosixPlatform::ReplaceWithBackup(std::u16string_view replaced, std::u16string_view replacement,
-                                      std::u16string_view backup) {
+                                      std::u16string_view backup, const LastLook& last_look) {
   const std::string target = ToNative(replaced);
   const std::string source = ToNative(replacement);
   const std::string saved = ToNative(backup);
 
-  struct stat previous;
-  if (Calls().stat(target.c_str(), &previous) != 0) ThrowLastErrno();
-  // The new file takes over what it can of the old one; what it cannot is
-  // no failure.
-  (void)chmod(source.c_str(), previous.st_mode & 07777);
-  (void)chown(source.c_str(), previous.st_uid, previous.st_gid);
-
+  // Neither call follows a link at the backup name: a link put there after
+  // the removal makes the link or the copy fail.
   if (Calls().unlink(saved.c_str()) != 0 && errno != ENOENT) ThrowLastErrno();
   // The backup is the old file itself where the file system has hard links,
   // else a copy of it; either way the history path names the complete old
   // file until the rename puts the new one there in one step.
   if (Calls().link(target.c_str(), saved.c_str()) != 0) {
     if (!HasNoHardLinks(errno)) ThrowLastErrno();
-    CopyToNewFile(target, saved, previous.st_mode & 07777);
+    CopyToNewFile(target, saved);
+  }
+  last_look();
+  // The name is looked at, never followed: what is renamed must be the file
+  // that was written, with the owner and mode it was given.
+  if (!StillNamesWrittenFile(source)) {
+    const FullPathResult full = ExpandFullPath(replacement);
+    throw ReplacementFileChanged(full.ok ? full.path : std::u16string(replacement));
   }
   if (Calls().rename(source.c_str(), target.c_str()) != 0) ThrowLastErrno();
+  written_.reset();
   SyncDirectoryOf(target);
 }
 

@@ -1,12 +1,23 @@
 // The platform on POSIX systems.
 #pragma once
 
+#include <sys/types.h>
+
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
 
 namespace addkvqs::posix {
+
+// A file written to take another's place: its name, and what tells it from
+// any other file put at that name.
+struct WrittenFile {
+  std::string name;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
 
 class PosixPlatform : public Platform {
  public:
@@ -33,7 +44,7 @@ class PosixPlatform : public Platform {
   // A file made with O_TMPFILE, named through /proc/self/fd.
   std::unique_ptr<UnnamedFile> CreateUnnamed(std::u16string_view path) override;
   void ReplaceWithBackup(std::u16string_view replaced, std::u16string_view replacement,
-                         std::u16string_view backup) override;
+                         std::u16string_view backup, const LastLook& last_look) override;
 
   std::uint32_t AnsiCodePage() override { return ansi_code_page_; }
   std::unique_ptr<CodePageConverter> OpenCodePage(std::uint32_t code_page) override;
@@ -51,6 +62,12 @@ class PosixPlatform : public Platform {
   std::u16string ErrorText(ErrorCode code) override;
 
  private:
+  // Whether `name` still names the file last written to take another's
+  // place, and nothing else: not a link, not another file.
+  bool StillNamesWrittenFile(const std::string& name);
+
+  // The last file written to take another's place, once it has its name.
+  std::optional<WrittenFile> written_;
   std::vector<std::u16string> arguments_;
   std::u16string current_directory_;
   std::uint32_t ansi_code_page_;

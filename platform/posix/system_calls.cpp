@@ -15,6 +15,9 @@ const SystemCalls kRealCalls{
     ::fsync,
     ::close,
     [](int descriptor, struct stat* status) { return ::fstat(descriptor, status); },
+    ::fchown,
+    ::fchmod,
+    ::poll,
     ::ftruncate,
     ::lseek,
     [](int descriptor, int command, int argument) {

@@ -1,16 +1,19 @@
-// The system calls of the POSIX layer whose failure changes what a run does.
-// They are reached through this table so that tests can make a chosen call
-// fail, or stop the process right there as a crash would; the tool itself
-// never changes the table. Left out are the calls whose failure the layer
-// takes as an answer on purpose (closedir; chmod and chown of the new file;
-// fstatat, asked only where a listing gives no file type, for which a failure
-// means "not a directory"; the fstat and sync_file_range that start a long
-// write's pages on their way to disk early) and the questions about the
-// process and the system (getcwd, readlink of /proc/self/exe, uname, and the
-// open and dup2 of /dev/null onto a closed standard stream).
+// The system calls of the POSIX layer whose failure changes what a run does,
+// and the steps of the replacement that tests act between. They are reached
+// through this table so that tests can make a chosen call fail, stop the
+// process right there as a crash would, or do what another program might
+// right before or after it; the tool itself never changes the table. Left
+// out are the calls whose failure the layer takes as an answer on purpose
+// (closedir; fstatat, asked only where a listing gives no file type, for
+// which a failure means "not a directory"; the fstat and sync_file_range
+// that start a long write's pages on their way to disk early) and the
+// questions about the process and the system (getcwd, readlink of
+// /proc/self/exe, uname, and the open and dup2 of /dev/null onto a closed
+// standard stream).
 #pragma once
 
 #include <dirent.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -24,6 +27,13 @@ struct SystemCalls {
   int (*fsync)(int descriptor);
   int (*close)(int descriptor);
   int (*fstat)(int descriptor, struct stat* status);
+  // The owner and the permission bits that a new file takes over from the
+  // history file. Their failure is no failure of the run, but they are
+  // steps of the replacement that tests act between.
+  int (*fchown)(int descriptor, uid_t owner, gid_t group);
+  int (*fchmod)(int descriptor, mode_t mode);
+  // Waits until a standard stream whose writes would block takes bytes.
+  int (*poll)(struct pollfd* descriptors, nfds_t count, int timeout);
   int (*ftruncate)(int descriptor, off_t length);
   off_t (*lseek)(int descriptor, off_t offset, int whence);
   // The commands used take an int argument or none (then it is ignored).

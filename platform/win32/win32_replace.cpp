@@ -21,9 +21,12 @@ bool LeftHistoryAsBackup(DWORD error) {
 }  // namespace
 
 void Win32Platform::ReplaceWithBackup(std::u16string_view replaced, std::u16string_view replacement,
-                                      std::u16string_view backup) {
+                                      std::u16string_view backup, const LastLook& last_look) {
   const std::wstring replaced_name = ToWide(replaced);
   const std::wstring backup_name = ToWide(backup);
+  // The system makes the backup and puts the new file in place in one
+  // call, so the last look comes right before it.
+  last_look();
   // Attributes and access rights that cannot be carried over to the new
   // file do not fail the replacement.
   if (Calls().replace_file(replaced_name.c_str(), ToWide(replacement).c_str(), backup_name.c_str(),

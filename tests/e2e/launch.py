@@ -2,6 +2,8 @@
 
 import os
 import subprocess
+import threading
+import time
 import warnings
 from dataclasses import dataclass
 
@@ -22,6 +24,33 @@ class Outcome:
     trouble: str = None
 
 
+# The slow reader of a non-blocking pipe: a small piece at a time, with a
+# pause between pieces, so that the tool fills the pipe many times over.
+SLOW_PIECE = 512
+SLOW_PAUSE_SECONDS = 0.002
+
+
+class _SlowReader:
+    """Reads a pipe to its end on a thread of its own, slower than a
+    program writes it."""
+
+    def __init__(self, descriptor):
+        self.data = bytearray()
+        self._descriptor = descriptor
+        self._thread = threading.Thread(target=self._read, daemon=True)
+        self._thread.start()
+
+    def _read(self):
+        while piece := os.read(self._descriptor, SLOW_PIECE):
+            self.data += piece
+            time.sleep(SLOW_PAUSE_SECONDS)
+        os.close(self._descriptor)
+
+    def result(self, timeout):
+        self._thread.join(timeout)
+        return None if self._thread.is_alive() else bytes(self.data)
+
+
 def _child_setup(stdout_closed, stderr_closed, unprivileged):
     def setup():
         if stdout_closed:
@@ -38,12 +67,15 @@ def _child_setup(stdout_closed, stderr_closed, unprivileged):
 def start(command, cwd, env, stdout_to="pipe", stderr_to="pipe", unprivileged=False):
     """Runs `command` with standard input from /dev/null and waits for it.
 
-    stdout_to: "pipe", "closed", "full" (/dev/full) or "broken_pipe" (a
-    pipe whose reading end is gone before the start); stderr_to: "pipe" or
+    stdout_to: "pipe", "closed", "full" (/dev/full), "broken_pipe" (a
+    pipe whose reading end is gone before the start) or "slow_nonblocking_pipe"
+    (a pipe whose writing end is non-blocking, as some process managers
+    leave it, read slower than the tool writes); stderr_to: "pipe" or
     "closed". `unprivileged` runs it as nobody.
     """
     # Descriptors of ours that the child gets as its standard output.
     opened = []
+    slow_reader = None
     if stdout_to == "pipe":
         out = subprocess.PIPE
     elif stdout_to == "full":
@@ -53,6 +85,11 @@ def start(command, cwd, env, stdout_to="pipe", stderr_to="pipe", unprivileged=Fa
         reader, out = os.pipe()
         os.close(reader)
         opened.append(out)
+    elif stdout_to == "slow_nonblocking_pipe":
+        reader, out = os.pipe()
+        os.set_blocking(out, False)
+        opened.append(out)
+        slow_reader = _SlowReader(reader)
     else:
         out = None
     err = subprocess.PIPE if stderr_to == "pipe" else None
@@ -69,6 +106,10 @@ def start(command, cwd, env, stdout_to="pipe", stderr_to="pipe", unprivileged=Fa
         child.kill()
         child.communicate()
         return Outcome(trouble="the run did not end (killed)")
+    if slow_reader:
+        stdout = slow_reader.result(HANG_GUARD_SECONDS)
+        if stdout is None:
+            return Outcome(trouble="the pipe was not closed after the run")
     return Outcome(stdout, stderr, child.returncode)
 
 

@@ -12,7 +12,8 @@ Each scenario is a dict:
   cwd, pwd   the directory the tool starts in, and what $PWD says (POSIX)
   path       directories that make up the executable search path
   env        extra environment (None unsets)
-  stdout_to  "pipe" (default), "closed", "full" (/dev/full), "broken_pipe"
+  stdout_to  "pipe" (default), "closed", "full" (/dev/full), "broken_pipe",
+             "slow_nonblocking_pipe" (launch.py)
   stderr_to  "pipe" (default), "closed"
   unprivileged  run as an ordinary user (when the suite runs as root)
   stdout, stderr, status   what the run must print and end with
@@ -661,6 +662,8 @@ SCENARIOS += [
 # ---------------------------------------------------------------- the console
 
 LONG_NAMES = tuple(f"file-with-a-rather-long-name-number-{i}.kvq" for i in range(1, 5))
+SLOW_READ_NAMES = tuple(f"written-faster-than-the-pipe-is-read-{i:04d}.kvq"
+                        for i in range(1, 2501))
 SCENARIOS += [
     # Under Wine a closed descriptor still gives the program a handle; the
     # Windows build is shown a missing one by a launcher of its own.
@@ -694,6 +697,15 @@ SCENARIOS += [
          args=["{dir}"],
          stdout_to="broken_pipe",
          after=saved(ansi("a\r\nzf=@{dir}{sep}n.kvq\r\n"))),
+    # Some 140 kB of lines, twice what the pipe holds and more.
+    dict(name="standard output a non-blocking pipe read slowly: the tool waits, every byte "
+              "arrives",
+         modes=POSIX_ONLY,
+         files={"KVR.HST": ansi("a\r\n"), **{n: b"" for n in SLOW_READ_NAMES}},
+         args=["{dir}"],
+         stdout_to="slow_nonblocking_pipe",
+         stdout=[adding(*SLOW_READ_NAMES), summary(len(SLOW_READ_NAMES), len(SLOW_READ_NAMES))],
+         after=saved(ansi(["a\r\n", entries(*SLOW_READ_NAMES)]))),
     dict(name="standard error closed: a failure that cannot be reported gives exit status 1",
          modes=POSIX_ONLY,
          files={"a.kvq": b""},

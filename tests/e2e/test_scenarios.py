@@ -90,8 +90,9 @@ def run_scenario(mode, scenario, root):
 
     outcome = launch.start_past_failed_starts(
         mode, lambda: run_tool(mode, scenario, filler, names), lambda: snapshot(root))
+    captured = scenario.get("stdout_to", "pipe") in ("pipe", "slow_nonblocking_pipe")
     report = run_diff(outcome, scenario.get("status", 0),
-                      want_out if scenario.get("stdout_to", "pipe") == "pipe" else None,
+                      want_out if captured else None,
                       want_err if scenario.get("stderr_to", "pipe") == "pipe" else None)
     if outcome.trouble:
         return report

@@ -23,12 +23,14 @@ const std::string_view kKindNames[kCallKindCount] = {"open-history", "create-tem
                                                      "open-other",   "read",
                                                      "write-file",   "write-console",
                                                      "fsync",        "close",
-                                                     "fstat",        "ftruncate",
-                                                     "lseek",        "fcntl",
-                                                     "stat",         "lstat",
-                                                     "link",         "linkat",
-                                                     "rename",       "unlink",
-                                                     "opendir",      "readdir"};
+                                                     "fstat",        "fchown",
+                                                     "fchmod",       "poll",
+                                                     "ftruncate",    "lseek",
+                                                     "fcntl",        "stat",
+                                                     "lstat",        "link",
+                                                     "linkat",       "rename",
+                                                     "unlink",       "opendir",
+                                                     "readdir"};
 
 // Counts the call and answers whether the plan acts on it.
 bool Acts(CallKind kind) {
@@ -58,6 +60,14 @@ Result Intercept(CallKind kind, Result failed, Real real) {
     case Action::kHook:
       if (plan_in_force.hook) plan_in_force.hook();
       return real();
+    case Action::kHookAfter: {
+      const Result result = real();
+      // The hook's own calls must not change what the call reported.
+      const int error = errno;
+      if (plan_in_force.hook) plan_in_force.hook();
+      errno = error;
+      return result;
+    }
     case Action::kCount:
     case Action::kShortTransfer:
       break;
@@ -118,6 +128,18 @@ const posix::SystemCalls kCountingCalls{
     [](int descriptor, struct stat* status) {
       return Intercept<int>(CallKind::kFstat, -1,
                             [&] { return RealCalls().fstat(descriptor, status); });
+    },
+    [](int descriptor, uid_t owner, gid_t group) {
+      return Intercept<int>(CallKind::kFchown, -1,
+                            [&] { return RealCalls().fchown(descriptor, owner, group); });
+    },
+    [](int descriptor, mode_t mode) {
+      return Intercept<int>(CallKind::kFchmod, -1,
+                            [&] { return RealCalls().fchmod(descriptor, mode); });
+    },
+    [](struct pollfd* descriptors, nfds_t count, int timeout) {
+      return Intercept<int>(CallKind::kPoll, -1,
+                            [&] { return RealCalls().poll(descriptors, count, timeout); });
     },
     [](int descriptor, off_t length) {
       return Intercept<int>(CallKind::kFtruncate, -1,

@@ -1,7 +1,7 @@
 // A replacement for the POSIX layer's system-call table that counts every
 // call by kind and can act on one chosen call: make it fail with an errno,
 // move fewer bytes, stop the process right before or right after it as a
-// crash would, or run a test's own step just before it.
+// crash would, or run a test's own step just before or just after it.
 #pragma once
 
 #include <array>
@@ -23,6 +23,9 @@ enum class CallKind {
   kFsync,
   kClose,
   kFstat,
+  kFchown,
+  kFchmod,
+  kPoll,  // only where a standard stream takes no more bytes for now
   kFtruncate,
   kLseek,
   kFcntl,
@@ -35,14 +38,17 @@ enum class CallKind {
   kOpendir,
   kReaddir,
 };
-inline constexpr int kCallKindCount = 20;
+inline constexpr int kCallKindCount = 23;
 
 inline constexpr std::array<CallKind, kCallKindCount> kAllCallKinds = {
-    CallKind::kOpenHistory, CallKind::kCreateTemporary, CallKind::kOpenOther, CallKind::kRead,
-    CallKind::kWriteFile,   CallKind::kWriteConsole,    CallKind::kFsync,     CallKind::kClose,
-    CallKind::kFstat,       CallKind::kFtruncate,       CallKind::kLseek,     CallKind::kFcntl,
-    CallKind::kStat,        CallKind::kLstat,           CallKind::kLink,      CallKind::kLinkat,
-    CallKind::kRename,      CallKind::kUnlink,          CallKind::kOpendir,   CallKind::kReaddir};
+    CallKind::kOpenHistory, CallKind::kCreateTemporary, CallKind::kOpenOther,
+    CallKind::kRead,        CallKind::kWriteFile,       CallKind::kWriteConsole,
+    CallKind::kFsync,       CallKind::kClose,           CallKind::kFstat,
+    CallKind::kFchown,      CallKind::kFchmod,          CallKind::kPoll,
+    CallKind::kFtruncate,   CallKind::kLseek,           CallKind::kFcntl,
+    CallKind::kStat,        CallKind::kLstat,           CallKind::kLink,
+    CallKind::kLinkat,      CallKind::kRename,          CallKind::kUnlink,
+    CallKind::kOpendir,     CallKind::kReaddir};
 
 std::string_view KindName(CallKind kind);
 
@@ -53,6 +59,7 @@ enum class Action {
   kCrashBefore,    // _exit(kCrashStatus) instead of making the call
   kCrashAfter,     // make the call, then _exit(kCrashStatus)
   kHook,           // run `hook`, then make the call
+  kHookAfter,      // make the call, then run `hook`
 };
 
 struct Plan {

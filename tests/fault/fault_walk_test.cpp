@@ -67,6 +67,12 @@ std::vector<FaultChoice> FaultsFor(CallKind kind) {
       return fail({EIO, ENOSPC});
     case CallKind::kFstat:
       return fail({EIO, EOVERFLOW});
+    case CallKind::kFchown:
+    case CallKind::kFchmod:
+      // Not the owner, or a file system that keeps no owners or modes.
+      return fail({EPERM, EIO});
+    case CallKind::kPoll:
+      return fail({EINVAL, ENOMEM});
     case CallKind::kFtruncate:
       return fail({EIO, EPERM});
     case CallKind::kLseek:
@@ -120,6 +126,7 @@ std::string Describe(const Plan& plan) {
       break;
     case Action::kCount:
     case Action::kHook:
+    case Action::kHookAfter:
       break;
   }
   return text;
@@ -217,9 +224,12 @@ class Walk {
   // Where files can be made without a name, the temporary file is one and
   // is never emptied; where there are no hard links, it is made the
   // ordinary way and never named through a link. The two walks together
-  // meet every kind.
+  // meet every kind but two: the wait for a full standard stream (the
+  // children's streams are files), and the look through a link, asked only
+  // where the target directory is one or along the search for the host.
   bool MakesNoCallOf(CallKind kind) const {
-    return kind == (no_hard_links_ ? CallKind::kLinkat : CallKind::kFtruncate);
+    return kind == CallKind::kPoll || kind == CallKind::kStat ||
+           kind == (no_hard_links_ ? CallKind::kLinkat : CallKind::kFtruncate);
   }
 
   // One run on a freshly built fixture with `plan` in force.

@@ -253,17 +253,27 @@ std::vector<SeamCase> Cases() {
                        {"t/KVR.HST.BAK", FileState::Absent()}};
         }},
        std::nullopt},
-      // After the check the change can no longer be seen; the entry written
-      // meanwhile then survives in the backup, which is the file it wrote.
-      {"history_appended_to_right_before_the_replacement",
+      // The last look comes once the backup is made: an entry written while
+      // it is made keeps the history file, whose other name the backup now
+      // is, and a later run adds to it.
+      {"history_appended_to_once_the_backup_is_made",
        StandardTarget,
        [](const HostileDir& d) {
-         return Hooked(CallKind::kLink, 1,
-                       [&d] { AppendBytes(d.Target() + "/KVR.HST", d.Fill(kOtherEntry)); });
+         Plan plan = Hooked(CallKind::kLink, 1,
+                            [&d] { AppendBytes(d.Target() + "/KVR.HST", d.Fill(kOtherEntry)); });
+         plan.action = Action::kHookAfter;
+         return plan;
        },
-       {"Adding:   new.kvq\r\n1 files found; 1 files added to KVR.HST.\r\n", "",
-        [](const HostileDir&) { return Replaced(kHistory + kOtherEntry, kHistory + kNewEntry); }},
-       std::nullopt},
+       {"Adding:   new.kvq\r\n", kChanged,
+        [](const HostileDir&) {
+          return Files{{"t/KVR.HST", FileState::Regular(kHistory + kOtherEntry)},
+                       {"t/KVR.~ST", FileState::Regular(kHistory + kNewEntry)},
+                       {"t/KVR.HST.BAK", FileState::Regular(kHistory + kOtherEntry)}};
+        }},
+       Outcome{"Adding:   new.kvq\r\n1 files found; 1 files added to KVR.HST.\r\n", "",
+               [](const HostileDir&) {
+                 return Replaced(kHistory + kOtherEntry, kHistory + kOtherEntry + kNewEntry);
+               }}},
   };
 }
 

@@ -368,9 +368,11 @@ std::unique_ptr<UnnamedFile> FakePlatform::CreateUnnamed(std::u16string_view pat
 }
 
 void FakePlatform::ReplaceWithBackup(std::u16string_view replaced, std::u16string_view replacement,
-                                     std::u16string_view backup) {
+                                     std::u16string_view backup, const LastLook& last_look) {
   replacements.push_back(
       {std::u16string(replaced), std::u16string(replacement), std::u16string(backup)});
+  if (before_last_look) before_last_look();
+  last_look();
   if (replace_error != 0) Fail(replace_error);
   const std::u16string old_name(replaced);
   const std::u16string new_name(replacement);

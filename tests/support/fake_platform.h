@@ -131,6 +131,8 @@ class FakePlatform : public Platform {
   std::map<ErrorCode, std::u16string> error_texts;
   // Called after a file was closed, as another program could act then.
   std::function<void(const std::u16string& path)> after_close;
+  // Called once the replacement has begun, right before its last look.
+  std::function<void()> before_last_look;
 
   // --- What the fake saw ---------------------------------------------------
   std::vector<std::u16string> directory_changes;
@@ -168,8 +170,9 @@ class FakePlatform : public Platform {
   std::unique_ptr<File> OpenExisting(std::u16string_view path) override;
   std::unique_ptr<File> CreateAlways(std::u16string_view path) override;
   std::unique_ptr<UnnamedFile> CreateUnnamed(std::u16string_view path) override;
+  // The last look runs right before the files are swapped.
   void ReplaceWithBackup(std::u16string_view replaced, std::u16string_view replacement,
-                         std::u16string_view backup) override;
+                         std::u16string_view backup, const LastLook& last_look) override;
   std::uint32_t AnsiCodePage() override { return ansi_code_page; }
   std::unique_ptr<CodePageConverter> OpenCodePage(std::uint32_t code_page) override;
   StreamInfo DescribeStream(StdStream stream) override;

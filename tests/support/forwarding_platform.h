@@ -54,8 +54,8 @@ class ForwardingPlatform : public Platform {
     return inner_.CreateUnnamed(path);
   }
   void ReplaceWithBackup(std::u16string_view replaced, std::u16string_view replacement,
-                         std::u16string_view backup) override {
-    inner_.ReplaceWithBackup(replaced, replacement, backup);
+                         std::u16string_view backup, const LastLook& last_look) override {
+    inner_.ReplaceWithBackup(replaced, replacement, backup, last_look);
   }
   std::uint32_t AnsiCodePage() override { return inner_.AnsiCodePage(); }
   std::unique_ptr<CodePageConverter> OpenCodePage(std::uint32_t code_page) override {

@@ -334,6 +334,24 @@ TEST_P(MergeSave, AHistoryFileChangedMeanwhileKeepsWhatTheOtherProgramWrote) {
   EXPECT_TRUE(p.replacements.empty());
 }
 
+// The last look comes once the replacement has begun: a line another
+// program writes after the earlier looks still keeps the history file.
+TEST_P(MergeSave, AHistoryFileChangedRightBeforeTheSwapIsKept) {
+  World world("x\r\n", {File(u"a.kvq")});
+  FakePlatform& p = world.platform;
+  p.unnamed_files = Unnamed();
+  p.before_last_look = [&p] {
+    p.files[kHistory] = "x\r\nzf=@C:\\data\\z.kvq\r\n";
+    p.Touch(kHistory);
+  };
+  EXPECT_EQ(world.Merge(u"C:\\data"),
+            u"EFileChangedError: File \"C:\\data\\KVR.HST\" was changed by another program "
+            u"while this run worked on it; it was left as that program wrote it");
+  EXPECT_EQ(world.Bytes(kHistory), ShowBytes("x\r\nzf=@C:\\data\\z.kvq\r\n"));
+  EXPECT_EQ(world.Bytes(kTemporary), ShowBytes("x\r\nzf=@C:\\data\\a.kvq\r\n"));
+  EXPECT_EQ(p.replacements.size(), 1u);
+}
+
 // The temporary file gets its name only once every console line of the
 // scan is out, whichever way it is written.
 TEST_P(MergeSave, TheTemporaryFileIsNamedAfterTheLastAddingLine) {

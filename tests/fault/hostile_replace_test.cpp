@@ -1,0 +1,259 @@
+// Another program acting on the replacement's files right after one of its
+// steps, in a forked child that runs the tool as main does. As on a shared
+// machine, the history file belongs to another user where the test may give
+// it one (as root), and a file outside the directory to a third. Whatever
+// the other program does, that file keeps its bytes, mode and owner, the
+// history path holds the old or the new bytes as a regular file, and the
+// run reports exactly what happened.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "tests/fault/fault_calls.h"
+#include "tests/fault/hostile_support.h"
+
+namespace addkvqs::fault {
+namespace {
+
+const std::string kHistory = "\xEF\xBB\xBFzf=@{T}/listed.kvq\r\n";
+const std::string kNewHistory = kHistory + "zf=@{T}/new.kvq\r\n";
+const std::string kVictimBytes = "victim bytes\r\n";
+const std::string kAdded = "Adding:   new.kvq\r\n";
+const std::string kSummary = "1 files found; 1 files added to KVR.HST.\r\n";
+const std::string kReplacementChanged =
+    "EFileChangedError: File \"{T}/KVR.~ST\" was moved or replaced by another program before it "
+    "took the place of the history file; the history file was left as it was\r\n";
+const std::string kBackupTaken = "EOSError: System Error.  Code: 17.\r\nFile exists\r\n";
+const std::string kTemporaryIsALink =
+    "EFCreateError: Cannot create file \"{T}/KVR.~ST\". Too many levels of symbolic links\r\n";
+
+// The owners a root run gives the files.
+constexpr uid_t kHistoryOwner = 4321;
+constexpr gid_t kHistoryGroup = 4322;
+constexpr uid_t kVictimOwner = 1111;
+constexpr gid_t kVictimGroup = 1112;
+
+bool RunsAsRoot() {
+  return geteuid() == 0;
+}
+
+struct Access {
+  mode_t mode;
+  uid_t owner;
+  gid_t group;
+  bool operator==(const Access&) const = default;
+};
+
+void PrintTo(const Access& access, std::ostream* out) {
+  *out << std::oct << access.mode << std::dec << " " << access.owner << ":" << access.group;
+}
+
+Access AccessOf(const std::string& path) {
+  struct stat status;
+  if (lstat(path.c_str(), &status) != 0) return {0, 0, 0};
+  return {status.st_mode & 07777, status.st_uid, status.st_gid};
+}
+
+// Gives a file its mode and, as root, its owner.
+void SetAccess(const std::string& path, const Access& access) {
+  if (RunsAsRoot()) {
+    ASSERT_EQ(chown(path.c_str(), access.owner, access.group), 0) << path;
+  }
+  ASSERT_EQ(chmod(path.c_str(), access.mode), 0) << path;
+}
+
+// What the file ends with where the test is not root: its mode, and the
+// owner the test process gives every file it makes.
+Access Expected(const Access& access) {
+  if (RunsAsRoot()) return access;
+  return {access.mode, geteuid(), getegid()};
+}
+
+// What the other program does.
+enum class Act {
+  kMoveTemporaryAway,  // KVR.~ST renamed to another name in the directory
+  kLinkTemporary,      // KVR.~ST replaced by a link to the file outside
+  kReplaceTemporary,   // KVR.~ST replaced by another regular file
+  kLinkBackup,         // KVR.HST.BAK taken by a link to the file outside
+};
+
+// Puts `path` in place of the name in one step, as a program would that
+// wants the tool to meet it there.
+void PutInPlace(const std::string& made, const std::string& path) {
+  Rename(made, path);
+}
+
+void Carry(Act act, const HostileDir& d) {
+  const std::string temporary = d.Target() + "/KVR.~ST";
+  switch (act) {
+    case Act::kMoveTemporaryAway:
+      Rename(temporary, d.Target() + "/moved");
+      return;
+    case Act::kLinkTemporary:
+      MakeSymlink(d / "victim", d.Target() + "/planted");
+      PutInPlace(d.Target() + "/planted", temporary);
+      return;
+    case Act::kReplaceTemporary:
+      WriteBytes(d.Target() + "/planted", "planted bytes\r\n");
+      PutInPlace(d.Target() + "/planted", temporary);
+      return;
+    case Act::kLinkBackup:
+      MakeSymlink(d / "victim", d.Target() + "/planted");
+      PutInPlace(d.Target() + "/planted", d.Target() + "/KVR.HST.BAK");
+      return;
+  }
+}
+
+// What a name holds after the run.
+enum class Holds { kOld, kNew, kLinkToVictim, kNothing };
+
+FileState Due(Holds holds, const HostileDir& d) {
+  switch (holds) {
+    case Holds::kOld:
+      return FileState::Regular(d.Fill(kHistory));
+    case Holds::kNew:
+      return FileState::Regular(d.Fill(kNewHistory));
+    case Holds::kLinkToVictim:
+      return FileState::Symlink(d / "victim");
+    case Holds::kNothing:
+      break;
+  }
+  return FileState::Absent();
+}
+
+struct RaceCase {
+  const char* name;
+  // The save the ordinary way, on a file system without hard links: the
+  // temporary file is named from its creation on and the backup is a copy.
+  bool ordinary;
+  CallKind after;  // the other program acts right after this call
+  int k;
+  Act act;
+  std::string err;  // empty where the run completes
+  Holds history;
+  Holds backup;
+};
+
+void PrintTo(const RaceCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+std::vector<RaceCase> Cases() {
+  using enum Act;
+  using enum Holds;
+  const CallKind kFchmod = CallKind::kFchmod;
+  const CallKind kLinkat = CallKind::kLinkat;
+  const CallKind kUnlink = CallKind::kUnlink;
+  const CallKind kLink = CallKind::kLink;
+  const CallKind kOpenHistory = CallKind::kOpenHistory;
+  const CallKind kFsync = CallKind::kFsync;
+  const CallKind kCreate = CallKind::kCreateTemporary;
+  const CallKind kLstat = CallKind::kLstat;
+  return {
+      // The file written without a name: nothing is at its name before it
+      // is named, and what is there then is removed or refused, never
+      // followed; after that, what is at the name is not what was written.
+      {"unnamed_link_before_naming", false, kFchmod, 1, kLinkTemporary, kTemporaryIsALink, kOld,
+       kNothing},
+      {"unnamed_file_before_naming", false, kFchmod, 1, kReplaceTemporary, "", kNew, kOld},
+      {"unnamed_moved_once_named", false, kLinkat, 1, kMoveTemporaryAway, kReplacementChanged, kOld,
+       kOld},
+      {"unnamed_link_once_named", false, kLinkat, 1, kLinkTemporary, kReplacementChanged, kOld,
+       kOld},
+      {"unnamed_file_once_named", false, kLinkat, 1, kReplaceTemporary, kReplacementChanged, kOld,
+       kOld},
+      {"unnamed_backup_link_once_the_old_backup_is_gone", false, kUnlink, 1, kLinkBackup,
+       kBackupTaken, kOld, kLinkToVictim},
+      {"unnamed_link_once_the_backup_is_made", false, kLink, 1, kLinkTemporary, kReplacementChanged,
+       kOld, kOld},
+      {"unnamed_moved_during_the_last_look", false, kOpenHistory, 4, kMoveTemporaryAway,
+       kReplacementChanged, kOld, kOld},
+      // The ordinary file: named while it is written.
+      {"ordinary_link_once_owner_and_mode_are_set", true, kFchmod, 1, kLinkTemporary,
+       kReplacementChanged, kOld, kOld},
+      {"ordinary_file_once_flushed", true, kFsync, 1, kReplaceTemporary, kReplacementChanged, kOld,
+       kOld},
+      {"ordinary_backup_link_once_the_old_backup_is_gone", true, kUnlink, 1, kLinkBackup,
+       kBackupTaken, kOld, kLinkToVictim},
+      {"ordinary_moved_while_the_backup_is_copied", true, kCreate, 3, kMoveTemporaryAway,
+       kReplacementChanged, kOld, kOld},
+      {"ordinary_link_during_the_last_look", true, kOpenHistory, 4, kLinkTemporary,
+       kReplacementChanged, kOld, kOld},
+      // What is left: between the look at the name and the rename, a link
+      // put there takes the history's name. It is still never followed, and
+      // the program that can do it could rename a link over the history
+      // file itself.
+      {"unnamed_link_after_the_look_at_the_name", false, kLstat, 2, kLinkTemporary, "",
+       kLinkToVictim, kOld},
+  };
+}
+
+class HostileReplace : public testing::TestWithParam<RaceCase> {};
+
+const Access kHistoryAccess{0640, kHistoryOwner, kHistoryGroup};
+const Access kVictimAccess{0600, kVictimOwner, kVictimGroup};
+
+TEST_P(HostileReplace, TouchesNothingOutsideAndReportsWhatHappened) {
+  const RaceCase& c = GetParam();
+  const HostileDir d;
+  d.MakeTarget(kHistory, {"new.kvq"});
+  WriteBytes(d / "victim", kVictimBytes);
+  ASSERT_NO_FATAL_FAILURE(SetAccess(d.Target() + "/KVR.HST", kHistoryAccess));
+  ASSERT_NO_FATAL_FAILURE(SetAccess(d / "victim", kVictimAccess));
+
+  Plan plan;
+  plan.kind = c.after;
+  plan.k = c.k;
+  plan.action = Action::kHookAfter;
+  plan.no_hard_links = c.ordinary;
+  plan.hook = [&] { Carry(c.act, d); };
+  const ChildResult run = RunInChild(d.Streams(), [&] {
+    Install(plan);
+    return RunToolLikeMain({"addkvqs", d.Target()});
+  });
+  EXPECT_GT(SharedRecord().acted, 0) << "the planned call never came";
+
+  ExpectOutcome(d, run, {c.err.empty() ? kAdded + kSummary : kAdded, c.err, nullptr});
+  EXPECT_EQ(Inspect(d / "victim"), FileState::Regular(kVictimBytes));
+  EXPECT_EQ(AccessOf(d / "victim"), Expected(kVictimAccess));
+  EXPECT_EQ(Inspect(d.Target() + "/KVR.HST"), Due(c.history, d));
+  EXPECT_EQ(Inspect(d.Target() + "/KVR.HST.BAK"), Due(c.backup, d));
+  if (c.history == Holds::kNew || c.history == Holds::kOld) {
+    EXPECT_EQ(AccessOf(d.Target() + "/KVR.HST"), Expected(kHistoryAccess));
+  }
+}
+
+// With no one in the way, the new history file has the old one's owner and
+// mode, set-id bits included, whichever way it was written.
+TEST(HostileReplaceTakeover, TheNewHistoryTakesTheOwnerAndModeOfTheOld) {
+  for (const bool ordinary : {false, true}) {
+    for (const mode_t mode : {mode_t{0640}, mode_t{06750}}) {
+      SCOPED_TRACE(testing::Message()
+                   << (ordinary ? "ordinary" : "unnamed") << " " << std::oct << mode);
+      const Access access{mode, kHistoryOwner, kHistoryGroup};
+      const HostileDir d;
+      d.MakeTarget(kHistory, {"new.kvq"});
+      ASSERT_NO_FATAL_FAILURE(SetAccess(d.Target() + "/KVR.HST", access));
+      Plan plan;
+      plan.no_hard_links = ordinary;
+      const ChildResult run = RunInChild(d.Streams(), [&] {
+        Install(plan);
+        return RunToolLikeMain({"addkvqs", d.Target()});
+      });
+      ExpectOutcome(d, run, {kAdded + kSummary, "", [](const HostileDir&) {
+                               return Replaced(kHistory, kNewHistory);
+                             }});
+      EXPECT_EQ(AccessOf(d.Target() + "/KVR.HST"), Expected(access));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostileReplace, testing::ValuesIn(Cases()),
+                         [](const testing::TestParamInfo<RaceCase>& info) {
+                           return TestName(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace addkvqs::fault
