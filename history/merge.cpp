@@ -54,7 +54,6 @@ void ReportAndSave(RunContext& run, const History& history, std::u16string_view 
   if (!unsaveable) aside.emplace(run.platform, encoded, temporary_path);
 
   ReportAdded(run, history, first_added);
-  run.reporter.FinishReports();
   if (unsaveable) std::rethrow_exception(unsaveable);
 
   // Another program may have written to the history file since the load.
@@ -98,11 +97,7 @@ void AddKVQsToKVRHST(RunContext& run, std::u16string_view target_dir) {
           is_already_listed.LookAhead(directory, entry);
         });
   }
-  if (history.LineCount() > first_added) {
-    ReportAndSave(run, history, history_path, first_added);
-  } else {
-    run.reporter.FinishReports();
-  }
+  if (history.LineCount() > first_added) ReportAndSave(run, history, history_path, first_added);
   platform.ChangeDirectory(saved_directory);
 }
 

@@ -105,9 +105,6 @@ class FakePlatform : public Platform {
   std::uint32_t redirected_code_page = kFakeAnsiCodePage;
   // The n-th write (from 1) of a stream fails with the code.
   std::map<std::size_t, ErrorCode> stream_write_errors[2];
-  // Whether the streams may be written on another thread. The writes then
-  // touch nothing but the members of streams.
-  bool streams_written_aside = false;
   // Whether paths may be expanded and lower-cased on other threads. The
   // expander must then touch nothing but what it is given.
   bool paths_expanded_aside = false;
@@ -174,7 +171,6 @@ class FakePlatform : public Platform {
   std::unique_ptr<CodePageConverter> OpenCodePage(std::uint32_t code_page) override;
   StreamInfo DescribeStream(StdStream stream) override;
   void WriteStream(StdStream stream, std::string_view bytes) override;
-  bool CanWriteStreamsAside() override { return streams_written_aside; }
   FailureKind Classify(ErrorCode code) const override;
   bool IsWow64() override;
   std::u16string SearchExecutable(std::u16string_view name) override;
