@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "platform/posix/descriptor_io.h"
-#include "platform/posix/early_writeback.h"
 #include "platform/posix/native_names.h"
 #include "platform/posix/posix_platform.h"
 #include "platform/posix/system_calls.h"
@@ -61,13 +60,6 @@ class DescriptorFile : public Interface {
   }
 
  protected:
-  // A write of a file that is flushed after it: a long one has its pages
-  // on their way to disk while it goes on.
-  std::size_t WriteToBeFlushed(const char* from, std::size_t count) {
-    if (count < EarlyWriteback::kFrom) return DescriptorFile::Write(from, count);
-    const EarlyWriteback writeback(fd_);
-    return DescriptorFile::Write(from, count);
-  }
   int Descriptor() const { return fd_; }
   // The descriptor, which the caller now closes.
   int Release() { return std::exchange(fd_, -1); }
@@ -80,10 +72,6 @@ class PosixFile final : public DescriptorFile<File> {
  public:
   PosixFile(int descriptor, bool sync_on_close)
       : DescriptorFile(descriptor), sync_on_close_(sync_on_close) {}
-
-  std::size_t Write(const char* from, std::size_t count) override {
-    return sync_on_close_ ? WriteToBeFlushed(from, count) : DescriptorFile::Write(from, count);
-  }
 
   // A file that was written is on disk before it is closed, so that it can
   // take the place of another.
@@ -132,10 +120,6 @@ class PosixUnnamedFile final : public DescriptorFile<UnnamedFile> {
  public:
   PosixUnnamedFile(int descriptor, std::string name)
       : DescriptorFile(descriptor), name_(std::move(name)) {}
-
-  std::size_t Write(const char* from, std::size_t count) override {
-    return WriteToBeFlushed(from, count);
-  }
 
   void Flush() override {
     if (Calls().fsync(Descriptor()) != 0) ThrowLastErrno();
