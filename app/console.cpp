@@ -22,7 +22,10 @@ void ConsoleStream::OpenOnFirstUse() {
   opened_ = true;
   const StreamInfo info = platform_.DescribeStream(stream_);
   kind_ = info.kind;
-  if (kind_ != StreamKind::kMissing) converter_ = platform_.OpenCodePage(info.code_page);
+  // Without a converter the stream fails its first line with text.
+  if (kind_ != StreamKind::kMissing) {
+    Succeeds([&] { converter_ = platform_.OpenCodePage(info.code_page); });
+  }
   keeps_ascii_ = converter_ && CodePageKeepsAscii();
   ascii_room_.resize(kBufferSize);
 }

@@ -8,9 +8,12 @@
 namespace addkvqs {
 namespace {
 
+// The directory as it was given where it cannot be expanded.
 std::u16string MadeAbsolute(Platform& platform, std::u16string directory) {
-  FullPathResult full = platform.ExpandFullPath(directory);
-  if (full.ok && !full.path.empty()) return std::move(full.path);
+  std::u16string full;
+  if (Succeeds([&] { full = platform.ExpandFullPath(directory).path; }) && !full.empty()) {
+    return full;
+  }
   return directory;
 }
 

@@ -78,7 +78,8 @@ void ReportAndSave(RunContext& run, const History& history, std::u16string_view 
 void AddKVQsToKVRHST(RunContext& run, std::u16string_view target_dir) {
   Platform& platform = run.platform;
   const std::u16string saved_directory = platform.CurrentDirectory();
-  platform.ChangeDirectory(target_dir);
+  // Whether the switch succeeds is not looked at, here or on the way back.
+  Succeeds([&] { platform.ChangeDirectory(target_dir); });
   const std::u16string history_path =
       JoinPath(platform.Style(), target_dir, kHistoryFileName, JoinCheck::kValidating);
 
@@ -98,7 +99,7 @@ void AddKVQsToKVRHST(RunContext& run, std::u16string_view target_dir) {
         });
   }
   if (history.LineCount() > first_added) ReportAndSave(run, history, history_path, first_added);
-  platform.ChangeDirectory(saved_directory);
+  Succeeds([&] { platform.ChangeDirectory(saved_directory); });
 }
 
 }  // namespace addkvqs

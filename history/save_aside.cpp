@@ -6,9 +6,9 @@
 
 namespace addkvqs {
 
-SaveAside::SaveAside(Platform& platform, const EncodedHistory& encoded, std::u16string_view path)
-    : file_(platform.CreateUnnamed(path)) {
-  if (!file_) return;
+SaveAside::SaveAside(Platform& platform, const EncodedHistory& encoded, std::u16string_view path) {
+  // Where no unnamed file can be made, the ordinary save does it all.
+  if (!Succeeds([&] { file_ = platform.CreateUnnamed(path); })) return;
   try {
     thread_ = std::thread([this, &encoded] { WriteAndFlush(encoded); });
   } catch (const std::system_error&) {

@@ -55,7 +55,8 @@ class DescriptorFile : public Interface {
     for (;;) {
       const ssize_t written = Calls().write(fd_, from, count);
       if (written < 0 && errno == EINTR) continue;
-      return written < 0 ? 0 : static_cast<std::size_t>(written);
+      if (written < 0) ThrowLastErrno();
+      return static_cast<std::size_t>(written);
     }
   }
 
@@ -222,7 +223,7 @@ std::unique_ptr<UnnamedFile> PosixPlatform::CreateUnnamed(std::u16string_view pa
   std::string name = ToNative(path);
   const int descriptor =
       Calls().open(DirectoryOf(name).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (descriptor < 0) return nullptr;
+  if (descriptor < 0) ThrowLastErrno();
   return std::make_unique<PosixUnnamedFile>(descriptor, std::move(name));
 }
 

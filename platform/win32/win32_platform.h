@@ -14,7 +14,7 @@ class Win32Platform : public Platform {
   // Process and console.
   CommandLineArguments Arguments() override;
   std::u16string CurrentDirectory() override;
-  bool ChangeDirectory(std::u16string_view path) override;
+  void ChangeDirectory(std::u16string_view path) override;
   // A console takes its output code page, files and pipes the ANSI code page.
   StreamInfo DescribeStream(StdStream stream) override;
   void WriteStream(StdStream stream, std::string_view bytes) override;
@@ -22,7 +22,7 @@ class Win32Platform : public Platform {
   FailureKind Classify(ErrorCode code) const override;
 
   // Paths and directories.
-  FullPathResult ExpandFullPath(std::u16string_view path) override;
+  FullPath ExpandFullPath(std::u16string_view path) override;
   bool DirectoryExists(std::u16string_view path) override;
   std::unique_ptr<DirectoryListing> FindFiles(std::u16string_view pattern) override;
   void LowerCase(std::u16string& text) override;
@@ -30,6 +30,8 @@ class Win32Platform : public Platform {
   // Files and their replacement.
   std::unique_ptr<File> OpenExisting(std::u16string_view path) override;
   std::unique_ptr<File> CreateAlways(std::u16string_view path) override;
+  // The system has no files without a name: always ERROR_NOT_SUPPORTED.
+  std::unique_ptr<UnnamedFile> CreateUnnamed(std::u16string_view path) override;
   void ReplaceWithBackup(std::u16string_view replaced, std::u16string_view replacement,
                          std::u16string_view backup) override;
 

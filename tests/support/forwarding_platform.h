@@ -30,9 +30,10 @@ class ForwardingPlatform : public Platform {
   const PathStyle& Style() const override { return inner_.Style(); }
   CommandLineArguments Arguments() override { return inner_.Arguments(); }
   std::u16string CurrentDirectory() override { return inner_.CurrentDirectory(); }
-  bool ChangeDirectory(std::u16string_view path) override { return inner_.ChangeDirectory(path); }
-  FullPathResult ExpandFullPath(std::u16string_view path) override {
-    return inner_.ExpandFullPath(path);
+  void ChangeDirectory(std::u16string_view path) override { inner_.ChangeDirectory(path); }
+  FullPath ExpandFullPath(std::u16string_view path) override { return inner_.ExpandFullPath(path); }
+  void ExpandFullPathInto(std::u16string_view path, std::u16string& full) override {
+    inner_.ExpandFullPathInto(path, full);
   }
   bool IsFullPath(std::u16string_view path) override { return inner_.IsFullPath(path); }
   bool CanExpandPathsAside() override { return inner_.CanExpandPathsAside(); }
