@@ -11,15 +11,10 @@ class Win32Platform : public Platform {
 
   const PathStyle& Style() const override { return kWindowsPathStyle; }
 
-  // Process and console.
+  // Process.
   CommandLineArguments Arguments() override;
   std::u16string CurrentDirectory() override;
   void ChangeDirectory(std::u16string_view path) override;
-  // A console takes its output code page, files and pipes the ANSI code page.
-  StreamInfo DescribeStream(StdStream stream) override;
-  void WriteStream(StdStream stream, std::string_view bytes) override;
-  std::u16string ErrorText(ErrorCode code) override;
-  FailureKind Classify(ErrorCode code) const override;
 
   // Paths and directories.
   FullPath ExpandFullPath(std::u16string_view path) override;
@@ -39,9 +34,18 @@ class Win32Platform : public Platform {
   std::uint32_t AnsiCodePage() override { return ansi_code_page_; }
   std::unique_ptr<CodePageConverter> OpenCodePage(std::uint32_t code_page) override;
 
+  // Console.
+  // A console takes its output code page, files and pipes the ANSI code page.
+  StreamInfo DescribeStream(StdStream stream) override;
+  void WriteStream(StdStream stream, std::string_view bytes) override;
+
+  FailureKind Classify(ErrorCode code) const override;
+
   // Host lookup.
   bool IsWow64() override;
   std::u16string SearchExecutable(std::u16string_view name) override;
+
+  std::u16string ErrorText(ErrorCode code) override;
 
  private:
   // Read once at start: the console streams and the history file use the
