@@ -74,8 +74,7 @@ class File {
   virtual std::uint64_t SizeFromPosition() = 0;
   // One read of up to `count` bytes; returns how many came.
   virtual std::size_t Read(char* into, std::size_t count) = 0;
-  // One write; returns the bytes put out. A write that fails puts out
-  // nothing and answers 0, as the history's save counts it.
+  // One write; returns the bytes put out, which may be fewer than `count`.
   virtual std::size_t Write(const char* from, std::size_t count) = 0;
   // Closes the file now, raising what the close reports.
   virtual void Close() = 0;
@@ -98,8 +97,9 @@ class UnnamedFile : public File {
 class CodePageConverter {
  public:
   virtual ~CodePageConverter() = default;
-  // Bytes to text; nothing where they are not text of the code page, which
-  // `strict` holds to and the other way reads past.
+  // Bytes to text, or nothing where they cannot be read as the code page's
+  // text: `strict` refuses bytes that are not valid in it, where the other
+  // reading takes them leniently.
   virtual std::optional<std::u16string> Decode(std::string_view bytes, bool strict) const = 0;
   virtual std::string Encode(std::u16string_view text) const = 0;
 };
