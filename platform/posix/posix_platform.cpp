@@ -144,7 +144,8 @@ void PosixPlatform::LowerCase(std::u16string& text) {
 
 std::unique_ptr<CodePageConverter> PosixPlatform::OpenCodePage(std::uint32_t code_page) {
   std::unique_ptr<CodePageConverter> converter = OpenCodePageConverter(code_page);
-  // As an unknown code page is to the system's own conversions.
+  // EINVAL, as the system's own conversions answer for a code page they
+  // do not know.
   if (!converter) ThrowErrno(EINVAL);
   return converter;
 }
