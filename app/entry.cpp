@@ -8,9 +8,12 @@
 namespace addkvqs {
 namespace {
 
+// The directory as it was given where it cannot be expanded.
 std::u16string MadeAbsolute(Platform& platform, std::u16string directory) {
-  FullPathResult full = platform.ExpandFullPath(directory);
-  if (full.ok && !full.path.empty()) return std::move(full.path);
+  std::u16string full;
+  if (Succeeds([&] { full = platform.ExpandFullPath(directory).path; }) && !full.empty()) {
+    return full;
+  }
   return directory;
 }
 
@@ -26,20 +29,12 @@ std::u16string ChooseTargetDirectory(Platform& platform) {
 
 int RunAddKvqs(Platform& platform, Console& console) {
   try {
-    try {
-      const std::u16string TargetDir = ChooseTargetDirectory(platform);
-      RunCounters counters;
-      ConsoleMergeReporter reporter(console);
-      RunContext run{platform, reporter, counters};
-      AddKVQsToKVRHST(run, TargetDir);
-      WriteSummaryLine(console, counters);
-      console.Output().Settle();
-    } catch (...) {
-      // Standard output may learn of a failed line only after the run went
-      // on past it; that failure came first, and it is the one reported.
-      console.Output().Settle();
-      throw;
-    }
+    const std::u16string TargetDir = ChooseTargetDirectory(platform);
+    RunCounters counters;
+    ConsoleMergeReporter reporter(console);
+    RunContext run{platform, reporter, counters};
+    AddKVQsToKVRHST(run, TargetDir);
+    WriteSummaryLine(console, counters);
   } catch (const Exception& error) {
     WriteErrorLine(console, error);
   }

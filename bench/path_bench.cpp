@@ -49,7 +49,7 @@ void BM_ExpandFullPath(benchmark::State& state) {
   const LabelledPath& entry = EntryPaths()[static_cast<std::size_t>(state.range(0))];
   Platform& platform = SystemPlatform();
   for (auto _ : state) {
-    FullPathResult full = platform.ExpandFullPath(entry.path);
+    FullPath full = platform.ExpandFullPath(entry.path);
     benchmark::DoNotOptimize(full);
   }
   state.SetLabel(entry.label);

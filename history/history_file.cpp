@@ -19,13 +19,21 @@ namespace {
 // The load holds the byte count as a signed 32-bit number.
 constexpr std::uint64_t kLargestHistoryFile = 0x7FFFFFFF;
 
+// One write of what is left of a piece; a write that fails counts as one
+// that put out nothing.
+std::size_t WriteRest(File& file, std::string_view piece, std::size_t done) {
+  std::size_t written = 0;
+  Succeeds([&] { written = file.Write(piece.data() + done, piece.size() - done); });
+  return written;
+}
+
 // Hands a piece to the file in one write, and what is left once more for
 // every write that put something out.
 void WritePiece(File& file, std::string_view piece) {
   if (piece.empty()) return;
-  std::size_t done = file.Write(piece.data(), piece.size());
+  std::size_t done = WriteRest(file, piece, 0);
   while (done < piece.size()) {
-    const std::size_t written = file.Write(piece.data() + done, piece.size() - done);
+    const std::size_t written = WriteRest(file, piece, done);
     if (written == 0) throw StreamWriteError();
     done += written;
   }
@@ -111,8 +119,9 @@ char* PutInUnicodeForm(TextEncoding encoding, std::u16string_view text, char* ou
 History::History(Platform& platform) : platform_(platform), codec_(platform) {}
 
 std::u16string History::FullPathForMessage(std::u16string_view path) const {
-  FullPathResult full = platform_.ExpandFullPath(path);
-  return full.ok ? std::move(full.path) : std::u16string(path);
+  std::u16string full;
+  if (Succeeds([&] { full = platform_.ExpandFullPath(path).path; })) return full;
+  return std::u16string(path);
 }
 
 struct History::FileContent {

@@ -37,7 +37,7 @@ class RangeWorker {
     range.expanded.clear();
     range.expanded_ends.clear();
     std::u16string line_scratch;
-    FullPathResult full;
+    std::u16string full;
     for (std::size_t i = range.begin; i < range.end; ++i) {
       keys_.kinds[i] = KindOf(i, range, line_scratch, full);
     }
@@ -46,7 +46,7 @@ class RangeWorker {
 
  private:
   LineKeyKind KindOf(std::size_t i, KeyRange& range, std::u16string& line_scratch,
-                     FullPathResult& full) const {
+                     std::u16string& full) const {
     const std::u16string_view line = history_.Line(i, line_scratch);
     if (!IsHistoryEntry(line)) return LineKeyKind::kNoEntry;
     const std::u16string_view path = EntryPath(line);
@@ -58,14 +58,15 @@ class RangeWorker {
         return LineKeyKind::kOwnPath;
       }
     }
-    platform_.ExpandFullPathInto(path, full);
     // A path that cannot be expanded names no file.
-    if (!full.ok || full.path.empty()) return LineKeyKind::kNoEntry;
-    const bool unchanged = SameUnits(full.path, path);
-    platform_.LowerCase(full.path);
-    keys_.hashes[i] = PathIndex::Hash(full.path);
+    if (!Succeeds([&] { platform_.ExpandFullPathInto(path, full); }) || full.empty()) {
+      return LineKeyKind::kNoEntry;
+    }
+    const bool unchanged = SameUnits(full, path);
+    platform_.LowerCase(full);
+    keys_.hashes[i] = PathIndex::Hash(full);
     if (unchanged) return LineKeyKind::kOwnPath;
-    range.expanded += full.path;
+    range.expanded += full;
     range.expanded_ends.push_back(range.expanded.size());
     return LineKeyKind::kExpanded;
   }

@@ -54,7 +54,6 @@ void ReportAndSave(RunContext& run, const History& history, std::u16string_view 
   if (!unsaveable) aside.emplace(run.platform, encoded, temporary_path, history.LoadedStamp());
 
   ReportAdded(run, history, first_added);
-  run.reporter.FinishReports();
   if (unsaveable) std::rethrow_exception(unsaveable);
 
   // Another program may have written to the history file since the load.
@@ -81,7 +80,8 @@ void ReportAndSave(RunContext& run, const History& history, std::u16string_view 
 void AddKVQsToKVRHST(RunContext& run, std::u16string_view target_dir) {
   Platform& platform = run.platform;
   const std::u16string saved_directory = platform.CurrentDirectory();
-  platform.ChangeDirectory(target_dir);
+  // Whether the switch succeeds is not looked at, here or on the way back.
+  Succeeds([&] { platform.ChangeDirectory(target_dir); });
   const std::u16string history_path =
       JoinPath(platform.Style(), target_dir, kHistoryFileName, JoinCheck::kValidating);
 
@@ -100,12 +100,8 @@ void AddKVQsToKVRHST(RunContext& run, std::u16string_view target_dir) {
           is_already_listed.LookAhead(directory, entry);
         });
   }
-  if (history.LineCount() > first_added) {
-    ReportAndSave(run, history, history_path, first_added);
-  } else {
-    run.reporter.FinishReports();
-  }
-  platform.ChangeDirectory(saved_directory);
+  if (history.LineCount() > first_added) ReportAndSave(run, history, history_path, first_added);
+  Succeeds([&] { platform.ChangeDirectory(saved_directory); });
 }
 
 }  // namespace addkvqs

@@ -7,9 +7,9 @@
 namespace addkvqs {
 
 SaveAside::SaveAside(Platform& platform, const EncodedHistory& encoded, std::u16string_view path,
-                     const FileStamp& original)
-    : file_(platform.CreateUnnamed(path)) {
-  if (!file_) return;
+                     const FileStamp& original) {
+  // Where no unnamed file can be made, the ordinary save does it all.
+  if (!Succeeds([&] { file_ = platform.CreateUnnamed(path); })) return;
   file_->TakeAccessOf(original);
   try {
     thread_ = std::thread([this, &encoded] { WriteAndFlush(encoded); });

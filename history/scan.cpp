@@ -32,9 +32,16 @@ bool HasMisplacedColon(std::u16string_view path) {
 // The checks run on the full path of the directory, in this order.
 void CheckScanArguments(Platform& platform, std::u16string_view directory,
                         std::u16string_view mask) {
-  const FullPathResult full = platform.ExpandFullPath(directory);
-  if (full.last_error != 0 && platform.Classify(full.last_error) != FailureKind::kFileNotFound) {
-    throw NotSupportedFromSystem(platform.ErrorText(full.last_error));
+  // The code the expansion left is looked at whether it failed or not; a
+  // failed one leaves the path empty.
+  FullPath full;
+  try {
+    full = platform.ExpandFullPath(directory);
+  } catch (const EOSError& error) {
+    full.left_error = error.Code();
+  }
+  if (full.left_error != 0 && platform.Classify(full.left_error) != FailureKind::kFileNotFound) {
+    throw NotSupportedFromSystem(platform.ErrorText(full.left_error));
   }
   const std::u16string& path = full.path;
   if (!IsValidMask(mask)) throw InvalidCharactersInSearchPattern();
@@ -53,9 +60,12 @@ void ScanMatchingFiles(Platform& platform, std::u16string_view directory, std::u
                        const EntryLookAhead& look_ahead) {
   CheckScanArguments(platform, directory, mask);
   const PathStyle& style = platform.Style();
-  const std::unique_ptr<DirectoryListing> listing =
-      platform.FindFiles(JoinPath(style, directory, u"*", JoinCheck::kPlain));
-  if (!listing) return;
+  // A listing that cannot start lists nothing.
+  std::unique_ptr<DirectoryListing> listing;
+  if (!Succeeds([&] {
+        listing = platform.FindFiles(JoinPath(style, directory, u"*", JoinCheck::kPlain));
+      }))
+    return;
   // The matching entries read ahead, oldest first, in a ring. Reading ahead
   // shows nowhere: the filter and `keep` see every entry in order, and a
   // name that stops the scan stops it where it would have.

@@ -39,11 +39,13 @@ DetectedEncoding DetectByteOrderMark(std::string_view bytes) {
   return {TextEncoding::kAnsi, 0};
 }
 
-TextCodec::TextCodec(Platform& platform)
-    : ansi_code_page_(platform.AnsiCodePage()), ansi_(platform.OpenCodePage(ansi_code_page_)) {
-  if (!ansi_) throw InvalidCodePage();
-  utf8_ = platform.OpenCodePage(kCodePageUtf8);
-  if (!utf8_) throw InvalidCodePage();
+TextCodec::TextCodec(Platform& platform) : ansi_code_page_(platform.AnsiCodePage()) {
+  try {
+    ansi_ = platform.OpenCodePage(ansi_code_page_);
+    utf8_ = platform.OpenCodePage(kCodePageUtf8);
+  } catch (const EOSError&) {
+    throw InvalidCodePage();
+  }
 }
 
 TextCodec::TextCodec(TextCodec&&) noexcept = default;

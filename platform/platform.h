@@ -2,8 +2,13 @@
 // outside platform/ reaches the system only through it; platform/posix/ and
 // platform/win32/ implement it, and tests put their own in its place.
 //
-// Failed system calls are raised as EOSError carrying the system error code;
-// callers that owe the user another class translate it.
+// A call reports failure one way only: a failed system call raises EOSError
+// carrying the system error code, whatever the call returns otherwise. The
+// answers below (a bool, an empty string, the end of a listing) are answers
+// about the system's state, never failures in disguise. A caller that owes
+// the user another class translates the EOSError; a caller that takes the
+// failure as an answer (a listing that cannot start lists nothing, say)
+// catches it where it decides, through Succeeds below.
 #pragma once
 
 #include <cstddef>
@@ -28,11 +33,12 @@ struct CommandLineArguments {
   std::vector<std::u16string> split;
 };
 
-// What the full-path expansion reported.
-struct FullPathResult {
-  bool ok = false;           // false: the call failed and `path` is empty
-  std::u16string path;       // the expanded path
-  ErrorCode last_error = 0;  // the last error code after the call
+// A path made absolute, and the system's last error code as the expansion
+// left it, cleared before the call: a call that succeeds may still leave a
+// code there, and the scan's check of its directory looks at it.
+struct FullPath {
+  std::u16string path;
+  ErrorCode left_error = 0;
 };
 
 struct DirectoryEntry {
@@ -44,7 +50,8 @@ struct DirectoryEntry {
 class DirectoryListing {
  public:
   virtual ~DirectoryListing() = default;
-  // Fetches the next entry; false when there is none, whatever the reason.
+  // Fetches the next entry; false at the end. A read that fails ends the
+  // listing there, as its end does: the entries before it are the listing.
   virtual bool Next(DirectoryEntry& entry) = 0;
 };
 
@@ -79,7 +86,7 @@ class File {
   virtual std::uint64_t SizeFromPosition() = 0;
   // One read of up to `count` bytes; returns how many came.
   virtual std::size_t Read(char* into, std::size_t count) = 0;
-  // One write; returns the bytes put out, 0 when the write reported failure.
+  // One write; returns the bytes put out, which may be fewer than `count`.
   virtual std::size_t Write(const char* from, std::size_t count) = 0;
   // Closes the file now, raising what the close reports.
   virtual void Close() = 0;
@@ -108,7 +115,9 @@ class UnnamedFile : public File {
 class CodePageConverter {
  public:
   virtual ~CodePageConverter() = default;
-  // Bytes to text; `strict` fails (nothing) on bytes that are not valid.
+  // Bytes to text, or nothing where they cannot be read as the code page's
+  // text: `strict` refuses bytes that are not valid in it, where the other
+  // reading takes them leniently.
   virtual std::optional<std::u16string> Decode(std::string_view bytes, bool strict) const = 0;
   virtual std::string Encode(std::u16string_view text) const = 0;
 };
@@ -140,17 +149,17 @@ class Platform {
   // Process.
   virtual CommandLineArguments Arguments() = 0;
   virtual std::u16string CurrentDirectory() = 0;
-  // Answers whether the switch succeeded.
-  virtual bool ChangeDirectory(std::u16string_view path) = 0;
+  virtual void ChangeDirectory(std::u16string_view path) = 0;
 
   // Paths and directories.
   // The path made absolute against the current directory, from the string
-  // alone; the last error code is cleared before the call.
-  virtual FullPathResult ExpandFullPath(std::u16string_view path) = 0;
-  // The same into `result`, whose room is reused from one call to the next;
-  // `path` must not lie in it.
-  virtual void ExpandFullPathInto(std::u16string_view path, FullPathResult& result) {
-    result = ExpandFullPath(path);
+  // alone. EOSError carries the last error code the failed call left, which
+  // may be 0.
+  virtual FullPath ExpandFullPath(std::u16string_view path) = 0;
+  // The path alone into `full`, whose room is reused from one call to the
+  // next; `path` must not lie in it.
+  virtual void ExpandFullPathInto(std::u16string_view path, std::u16string& full) {
+    full = ExpandFullPath(path).path;
   }
   // True only where the expansion gives the path back as it is: a cheap
   // look at the string, no copy. A platform may answer false for any path;
@@ -161,8 +170,7 @@ class Platform {
   // change the current directory.
   virtual bool CanExpandPathsAside() { return false; }
   virtual bool DirectoryExists(std::u16string_view path) = 0;
-  // Starts an enumeration of a pattern ending in "*"; nullptr when it cannot
-  // start, for whatever reason.
+  // Starts an enumeration of a pattern ending in "*".
   virtual std::unique_ptr<DirectoryListing> FindFiles(std::u16string_view pattern) = 0;
   // Every code unit to its simple lower-case form, in place.
   virtual void LowerCase(std::u16string& text) = 0;
@@ -174,12 +182,10 @@ class Platform {
   // no sharing.
   virtual std::unique_ptr<File> CreateAlways(std::u16string_view path) = 0;
   // An unnamed file in the directory of `path`, to be named `path` when it
-  // is closed; nullptr where the system has no such files or it cannot be
-  // made, for whatever reason. Its writes and its flush may run on another
-  // thread while this one goes on with calls of its own.
-  virtual std::unique_ptr<UnnamedFile> CreateUnnamed(std::u16string_view /*path*/) {
-    return nullptr;
-  }
+  // is closed; where the system has no such files, the call fails as any
+  // call the system does not support. Its writes and its flush may run on
+  // another thread while this one goes on with calls of its own.
+  virtual std::unique_ptr<UnnamedFile> CreateUnnamed(std::u16string_view path) = 0;
   // Puts `replacement`, the file last written through CreateAlways or
   // CreateUnnamed and closed, in place of `replaced`, which becomes
   // `backup`. `last_look` runs as late as the system lets it, once the
@@ -193,8 +199,8 @@ class Platform {
 
   // Code pages.
   virtual std::uint32_t AnsiCodePage() = 0;
-  // The converter of a code page; nullptr when the system cannot convert
-  // with it.
+  // The converter of a code page; the call fails where the system cannot
+  // convert with it.
   virtual std::unique_ptr<CodePageConverter> OpenCodePage(std::uint32_t code_page) = 0;
 
   // Memory.
@@ -208,11 +214,8 @@ class Platform {
   // The kind of a standard stream and the code page its text takes: a
   // character device the console's, a file or a pipe the platform's own.
   virtual StreamInfo DescribeStream(StdStream stream) = 0;
-  // Writes bytes to a standard stream; raises EOSError with the code.
+  // Writes bytes to a standard stream.
   virtual void WriteStream(StdStream stream, std::string_view bytes) = 0;
-  // Whether WriteStream may be called on another thread while this one goes
-  // on with other calls.
-  virtual bool CanWriteStreamsAside() { return false; }
 
   // What a failed call's error code means to the tool.
   virtual FailureKind Classify(ErrorCode code) const = 0;
@@ -221,12 +224,26 @@ class Platform {
   // True where the 64-bit host executable is the one to look for.
   virtual bool IsWow64() = 0;
   // The full path of the first file of that name along the search order, or
-  // empty.
+  // empty where there is none.
   virtual std::u16string SearchExecutable(std::u16string_view name) = 0;
 
   // The system's message text for an error code, untrimmed; empty when the
   // system has none.
   virtual std::u16string ErrorText(ErrorCode code) = 0;
 };
+
+// For a caller that takes a failed call as an answer: runs `call`, which
+// holds the platform calls and keeps what they give, and tells whether it
+// went through. Only a failed system call is such an answer; every other
+// error goes on up.
+template <typename Call>
+bool Succeeds(Call&& call) {
+  try {
+    call();
+    return true;
+  } catch (const EOSError&) {
+    return false;
+  }
+}
 
 }  // namespace addkvqs

@@ -77,11 +77,11 @@ bool PosixPlatform::DirectoryExists(std::u16string_view path) {
 
 std::unique_ptr<DirectoryListing> PosixPlatform::FindFiles(std::u16string_view pattern) {
   // The pattern is the directory joined with "*"; everything is listed.
-  if (pattern.empty() || pattern.back() != u'*') return nullptr;
+  if (pattern.empty() || pattern.back() != u'*') ThrowErrno(EINVAL);
   pattern.remove_suffix(1);
   const std::string directory = pattern.empty() ? std::string(".") : ToNative(pattern);
   DIR* opened = Calls().opendir(directory.c_str());
-  if (opened == nullptr) return nullptr;
+  if (opened == nullptr) ThrowLastErrno();
   return std::make_unique<PosixListing>(opened);
 }
 

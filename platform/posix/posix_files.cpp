@@ -9,7 +9,6 @@
 
 #include "common/error_messages.h"
 #include "platform/posix/descriptor_io.h"
-#include "platform/posix/early_writeback.h"
 #include "platform/posix/native_names.h"
 #include "platform/posix/posix_platform.h"
 #include "platform/posix/system_calls.h"
@@ -59,18 +58,12 @@ class DescriptorFile : public Interface {
     for (;;) {
       const ssize_t written = Calls().write(fd_, from, count);
       if (written < 0 && errno == EINTR) continue;
-      return written < 0 ? 0 : static_cast<std::size_t>(written);
+      if (written < 0) ThrowLastErrno();
+      return static_cast<std::size_t>(written);
     }
   }
 
  protected:
-  // A write of a file that is flushed after it: a long one has its pages
-  // on their way to disk while it goes on.
-  std::size_t WriteToBeFlushed(const char* from, std::size_t count) {
-    if (count < EarlyWriteback::kFrom) return DescriptorFile::Write(from, count);
-    const EarlyWriteback writeback(fd_);
-    return DescriptorFile::Write(from, count);
-  }
   int Descriptor() const { return fd_; }
   // The descriptor, which the caller now closes.
   int Release() { return std::exchange(fd_, -1); }
@@ -129,10 +122,6 @@ class PosixReplacementFile final : public DescriptorFile<File> {
   PosixReplacementFile(int descriptor, Replacement replacement)
       : DescriptorFile(descriptor), replacement_(std::move(replacement)) {}
 
-  std::size_t Write(const char* from, std::size_t count) override {
-    return WriteToBeFlushed(from, count);
-  }
-
   void TakeAccessOf(const FileStamp& original) override { replacement_.TakeAccessOf(original); }
 
   // The file is on disk, with its owner and mode, before it is closed, so
@@ -184,10 +173,6 @@ class PosixUnnamedFile final : public DescriptorFile<UnnamedFile> {
  public:
   PosixUnnamedFile(int descriptor, Replacement replacement)
       : DescriptorFile(descriptor), replacement_(std::move(replacement)) {}
-
-  std::size_t Write(const char* from, std::size_t count) override {
-    return WriteToBeFlushed(from, count);
-  }
 
   void TakeAccessOf(const FileStamp& original) override { replacement_.TakeAccessOf(original); }
 
@@ -303,12 +288,9 @@ std::unique_ptr<UnnamedFile> PosixPlatform::CreateUnnamed(std::u16string_view pa
   std::string name = ToNative(path);
   const int descriptor =
       Calls().open(DirectoryOf(name).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (descriptor < 0) return nullptr;
+  if (descriptor < 0) ThrowLastErrno();
   struct stat status;
-  if (Calls().fstat(descriptor, &status) != 0) {
-    Calls().close(descriptor);
-    return nullptr;
-  }
+  if (Calls().fstat(descriptor, &status) != 0) CloseAndThrow(descriptor, errno);
   return std::make_unique<PosixUnnamedFile>(
       descriptor, Replacement(IdentityOf(std::move(name), status), written_));
 }
@@ -344,8 +326,9 @@ void PosixPlatform::ReplaceWithBackup(std::u16string_view replaced, std::u16stri
   // The name is looked at, never followed: what is renamed must be the file
   // that was written, with the owner and mode it was given.
   if (!StillNamesWrittenFile(source)) {
-    const FullPathResult full = ExpandFullPath(replacement);
-    throw ReplacementFileChanged(full.ok ? full.path : std::u16string(replacement));
+    std::u16string shown(replacement);
+    Succeeds([&] { shown = ExpandFullPath(replacement).path; });
+    throw ReplacementFileChanged(shown);
   }
   if (Calls().rename(source.c_str(), target.c_str()) != 0) ThrowLastErrno();
   written_.reset();

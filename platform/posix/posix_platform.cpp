@@ -96,24 +96,22 @@ CommandLineArguments PosixPlatform::Arguments() {
   return {std::nullopt, arguments_};
 }
 
-bool PosixPlatform::ChangeDirectory(std::u16string_view path) {
+void PosixPlatform::ChangeDirectory(std::u16string_view path) {
   // The current directory is kept as the string it was set to, so that
   // `..` and links resolve the way the user wrote them.
-  auto full = ExpandPath(current_directory_, path);
-  if (!full || chdir(ToNative(*full).c_str()) != 0) return false;
-  current_directory_ = WithoutTrailingSeparator(std::move(*full));
-  return true;
+  std::u16string full = ExpandFullPath(path).path;
+  if (chdir(ToNative(full).c_str()) != 0) ThrowLastErrno();
+  current_directory_ = WithoutTrailingSeparator(std::move(full));
 }
 
-FullPathResult PosixPlatform::ExpandFullPath(std::u16string_view path) {
-  auto full = ExpandPath(current_directory_, path);
-  if (!full) return {false, {}, static_cast<ErrorCode>(EINVAL)};
-  return {true, std::move(*full), 0};
+FullPath PosixPlatform::ExpandFullPath(std::u16string_view path) {
+  FullPath full;
+  ExpandFullPathInto(path, full.path);
+  return full;
 }
 
-void PosixPlatform::ExpandFullPathInto(std::u16string_view path, FullPathResult& result) {
-  result.ok = ExpandPathInto(current_directory_, path, result.path);
-  result.last_error = result.ok ? 0 : static_cast<ErrorCode>(EINVAL);
+void PosixPlatform::ExpandFullPathInto(std::u16string_view path, std::u16string& full) {
+  if (!ExpandPathInto(current_directory_, path, full)) ThrowErrno(EINVAL);
 }
 
 void PosixPlatform::PreferLargePages(void* block, std::size_t size) {
@@ -145,7 +143,11 @@ void PosixPlatform::LowerCase(std::u16string& text) {
 }
 
 std::unique_ptr<CodePageConverter> PosixPlatform::OpenCodePage(std::uint32_t code_page) {
-  return OpenCodePageConverter(code_page);
+  std::unique_ptr<CodePageConverter> converter = OpenCodePageConverter(code_page);
+  // EINVAL, as the system's own conversions answer for a code page they
+  // do not know.
+  if (!converter) ThrowErrno(EINVAL);
+  return converter;
 }
 
 StreamInfo PosixPlatform::DescribeStream(StdStream stream) {

@@ -27,10 +27,12 @@ class PosixPlatform : public Platform {
 
   CommandLineArguments Arguments() override;
   std::u16string CurrentDirectory() override { return current_directory_; }
-  bool ChangeDirectory(std::u16string_view path) override;
+  void ChangeDirectory(std::u16string_view path) override;
 
-  FullPathResult ExpandFullPath(std::u16string_view path) override;
-  void ExpandFullPathInto(std::u16string_view path, FullPathResult& result) override;
+  // The empty path, the only one that cannot be expanded, fails with
+  // EINVAL.
+  FullPath ExpandFullPath(std::u16string_view path) override;
+  void ExpandFullPathInto(std::u16string_view path, std::u16string& full) override;
   bool IsFullPath(std::u16string_view path) override;
   // They read the string and the current directory alone.
   bool CanExpandPathsAside() override { return true; }
@@ -52,8 +54,7 @@ class PosixPlatform : public Platform {
   // Console text is UTF-8 on every kind of handle.
   StreamInfo DescribeStream(StdStream stream) override;
   void WriteStream(StdStream stream, std::string_view bytes) override;
-  // A write of a standard stream is a system call on its own descriptor.
-  bool CanWriteStreamsAside() override { return true; }
+
   FailureKind Classify(ErrorCode code) const override;
 
   bool IsWow64() override;

@@ -59,7 +59,7 @@ class Win32Converter final : public CodePageConverter {
 
 std::unique_ptr<CodePageConverter> Win32Platform::OpenCodePage(std::uint32_t code_page) {
   CPINFO information;
-  if (GetCPInfo(code_page, &information) == FALSE) return nullptr;
+  if (GetCPInfo(code_page, &information) == FALSE) ThrowLastError();
   return std::make_unique<Win32Converter>(code_page);
 }
 

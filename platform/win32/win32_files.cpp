@@ -47,7 +47,7 @@ class Win32File : public File {
   std::size_t Write(const char* from, std::size_t count) override {
     const DWORD ask = count > MAXDWORD ? MAXDWORD : static_cast<DWORD>(count);
     DWORD written = 0;
-    if (!Calls().write_file(handle_, from, ask, &written, nullptr)) return 0;
+    if (!Calls().write_file(handle_, from, ask, &written, nullptr)) ThrowLastError();
     return written;
   }
 
@@ -95,6 +95,10 @@ std::unique_ptr<File> Win32Platform::CreateAlways(std::u16string_view path) {
                                             nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) ThrowLastError();
   return std::make_unique<Win32File>(handle, true);
+}
+
+std::unique_ptr<UnnamedFile> Win32Platform::CreateUnnamed(std::u16string_view /*path*/) {
+  ThrowError(ERROR_NOT_SUPPORTED);
 }
 
 }  // namespace addkvqs::win32

@@ -64,7 +64,7 @@ class Win32Listing : public DirectoryListing {
 
 }  // namespace
 
-FullPathResult Win32Platform::ExpandFullPath(std::u16string_view path) {
+FullPath Win32Platform::ExpandFullPath(std::u16string_view path) {
   const std::wstring name = ToWide(path);
   std::vector<wchar_t> room(kFullPathRoom);
   SetLastError(0);
@@ -78,8 +78,8 @@ FullPathResult Win32Platform::ExpandFullPath(std::u16string_view path) {
                                         nullptr);
   }
   const ErrorCode last_error = GetLastError();
-  if (length == 0) return {false, {}, last_error};
-  return {true, FromWide(room.data(), length), last_error};
+  if (length == 0) ThrowError(last_error);
+  return {FromWide(room.data(), length), last_error};
 }
 
 bool Win32Platform::DirectoryExists(std::u16string_view path) {
@@ -94,7 +94,7 @@ bool Win32Platform::DirectoryExists(std::u16string_view path) {
 std::unique_ptr<DirectoryListing> Win32Platform::FindFiles(std::u16string_view pattern) {
   WIN32_FIND_DATAW first;
   const HANDLE search = Calls().find_first_file(ToWide(pattern).c_str(), &first);
-  if (search == INVALID_HANDLE_VALUE) return nullptr;
+  if (search == INVALID_HANDLE_VALUE) ThrowLastError();
   return std::make_unique<Win32Listing>(search, first);
 }
 

@@ -11,18 +11,13 @@ class Win32Platform : public Platform {
 
   const PathStyle& Style() const override { return kWindowsPathStyle; }
 
-  // Process and console.
+  // Process.
   CommandLineArguments Arguments() override;
   std::u16string CurrentDirectory() override;
-  bool ChangeDirectory(std::u16string_view path) override;
-  // A console takes its output code page, files and pipes the ANSI code page.
-  StreamInfo DescribeStream(StdStream stream) override;
-  void WriteStream(StdStream stream, std::string_view bytes) override;
-  std::u16string ErrorText(ErrorCode code) override;
-  FailureKind Classify(ErrorCode code) const override;
+  void ChangeDirectory(std::u16string_view path) override;
 
   // Paths and directories.
-  FullPathResult ExpandFullPath(std::u16string_view path) override;
+  FullPath ExpandFullPath(std::u16string_view path) override;
   bool DirectoryExists(std::u16string_view path) override;
   std::unique_ptr<DirectoryListing> FindFiles(std::u16string_view pattern) override;
   void LowerCase(std::u16string& text) override;
@@ -30,6 +25,8 @@ class Win32Platform : public Platform {
   // Files and their replacement.
   std::unique_ptr<File> OpenExisting(std::u16string_view path) override;
   std::unique_ptr<File> CreateAlways(std::u16string_view path) override;
+  // The system has no files without a name: always ERROR_NOT_SUPPORTED.
+  std::unique_ptr<UnnamedFile> CreateUnnamed(std::u16string_view path) override;
   void ReplaceWithBackup(std::u16string_view replaced, std::u16string_view replacement,
                          std::u16string_view backup, const LastLook& last_look) override;
 
@@ -37,9 +34,18 @@ class Win32Platform : public Platform {
   std::uint32_t AnsiCodePage() override { return ansi_code_page_; }
   std::unique_ptr<CodePageConverter> OpenCodePage(std::uint32_t code_page) override;
 
+  // Console.
+  // A console takes its output code page, files and pipes the ANSI code page.
+  StreamInfo DescribeStream(StdStream stream) override;
+  void WriteStream(StdStream stream, std::string_view bytes) override;
+
+  FailureKind Classify(ErrorCode code) const override;
+
   // Host lookup.
   bool IsWow64() override;
   std::u16string SearchExecutable(std::u16string_view name) override;
+
+  std::u16string ErrorText(ErrorCode code) override;
 
  private:
   // Read once at start: the console streams and the history file use the

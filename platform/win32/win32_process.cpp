@@ -50,8 +50,8 @@ std::u16string Win32Platform::CurrentDirectory() {
   }
 }
 
-bool Win32Platform::ChangeDirectory(std::u16string_view path) {
-  return Calls().set_current_directory(ToWide(path).c_str()) != FALSE;
+void Win32Platform::ChangeDirectory(std::u16string_view path) {
+  if (!Calls().set_current_directory(ToWide(path).c_str())) ThrowLastError();
 }
 
 StreamInfo Win32Platform::DescribeStream(StdStream stream) {

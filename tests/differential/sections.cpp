@@ -61,9 +61,10 @@ void DecodeAnsi(const CodePageConverter& converter, DumpWriter& out, std::string
 
 void DumpCodePage(Platform& platform, DumpWriter& out, std::uint32_t code_page) {
   const std::string number = std::to_string(code_page);
-  const std::unique_ptr<CodePageConverter> converter = platform.OpenCodePage(code_page);
-  out.Line("usable", number, converter ? "1" : "0");
-  if (!converter) return;
+  std::unique_ptr<CodePageConverter> converter;
+  const bool usable = Succeeds([&] { converter = platform.OpenCodePage(code_page); });
+  out.Line("usable", number, usable ? "1" : "0");
+  if (!usable) return;
 
   const std::string single = "decode1-" + number;
   for (unsigned b = 0; b <= 0xFF; ++b) {

@@ -1,10 +1,7 @@
-// The POSIX layer's files that are flushed once written, on a real
-// directory: a long write goes out whole while its pages are started on
-// their way to disk, and a file made without a name is seen by no one until
-// its close names it, in place of what CreateAlways would have emptied and
-// of nothing else.
+// The POSIX layer's files made without a name, on a real directory: such a
+// file is seen by no one until its close names it, in place of what
+// CreateAlways would have emptied and of nothing else.
 #include <cerrno>
-#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -19,17 +16,6 @@
 namespace addkvqs::fault {
 namespace {
 
-// Bytes that differ from place to place, so that a piece out of place shows.
-std::string Pattern(std::size_t size) {
-  std::string bytes(size, '\0');
-  std::uint32_t state = 12345;
-  for (char& byte : bytes) {
-    state = state * 1103515245 + 12345;
-    byte = static_cast<char>(state >> 24);
-  }
-  return bytes;
-}
-
 struct PosixFiles : ::testing::Test {
   std::u16string Path(const std::string& name) const { return posix::FromNative(root / name); }
 
@@ -38,29 +24,6 @@ struct PosixFiles : ::testing::Test {
   char* argv[2] = {program, nullptr};
   posix::PosixPlatform platform{1, argv};
 };
-
-// Longer than the writes whose pages are started on their way early.
-constexpr std::size_t kLong = std::size_t{24} << 20;
-
-TEST_F(PosixFiles, ALongWriteGoesOutWholeEitherWay) {
-  const std::string bytes = Pattern(kLong);
-  {
-    const std::unique_ptr<File> file = platform.CreateAlways(Path("named"));
-    ASSERT_EQ(file->Write(bytes.data(), bytes.size()), bytes.size());
-    file->Close();
-  }
-  {
-    const std::unique_ptr<UnnamedFile> file = platform.CreateUnnamed(Path("unnamed"));
-    ASSERT_NE(file, nullptr) << "this file system makes no files without a name";
-    ASSERT_EQ(file->Write(bytes.data(), bytes.size()), bytes.size());
-    file->Flush();
-    EXPECT_EQ(Inspect(root / "unnamed"), FileState::Absent());
-    file->Close();
-  }
-  EXPECT_TRUE(Inspect(root / "named") == FileState::Regular(bytes));
-  EXPECT_TRUE(Inspect(root / "unnamed") == FileState::Regular(bytes));
-  EXPECT_EQ(ListNames(root.Path()), (std::vector<std::string>{"named", "unnamed"}));
-}
 
 TEST_F(PosixFiles, AnUnnamedFileTakesTheNameOnlyWhenClosed) {
   WriteBytes(root / "KVR.~ST", "left by an earlier run");

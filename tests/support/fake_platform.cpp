@@ -10,6 +10,8 @@ namespace addkvqs::testing {
 namespace {
 
 constexpr ErrorCode kFileNotFound = 2;
+constexpr ErrorCode kNotSupported = 50;
+constexpr ErrorCode kInvalidParameter = 87;
 constexpr ErrorCode kInvalidName = 123;
 
 bool IsSeparator(char16_t c) {
@@ -193,6 +195,9 @@ std::size_t TakeWrite(const std::vector<std::size_t>& faults, std::vector<FileWr
   std::size_t accepted = count;
   if (writes.size() < faults.size()) accepted = std::min(count, faults[writes.size()]);
   writes.push_back({count, accepted});
+  // Without the platform's text: an unnamed file's write touches nothing
+  // of the platform.
+  if (accepted == 0 && count > 0) throw MakeOSError(kFakeWriteFault, u"");
   bytes.append(from, accepted);
   return accepted;
 }
@@ -304,25 +309,27 @@ std::string FakePlatform::Written(StdStream stream) const {
   return bytes;
 }
 
-bool FakePlatform::ChangeDirectory(std::u16string_view path) {
+void FakePlatform::ChangeDirectory(std::u16string_view path) {
   directory_changes.emplace_back(path);
-  const FullPathResult full = ExpandFullPath(path);
-  if (!full.ok || !DirectoryExists(full.path)) return false;
+  const FullPath full = ExpandFullPath(path);
+  if (!DirectoryExists(full.path)) Fail(kFileNotFound);
   current_directory = WithoutTrailingSeparator(full.path);
-  return true;
 }
 
-FullPathResult FakePlatform::ExpandFullPath(std::u16string_view path) {
+FullPath FakePlatform::ExpandFullPath(std::u16string_view path) {
   const auto given = expansion_results.find(std::u16string(path));
-  if (given != expansion_results.end()) return given->second;
+  if (given != expansion_results.end()) {
+    if (!given->second.ok) Fail(given->second.last_error);
+    return {given->second.path, given->second.last_error};
+  }
   std::optional<std::u16string> full = expander(current_directory, path);
-  if (!full) return {false, {}, kInvalidName};
-  return {true, std::move(*full), 0};
+  if (!full) Fail(kInvalidName);
+  return {std::move(*full), 0};
 }
 
 bool FakePlatform::IsFullPath(std::u16string_view path) {
-  const FullPathResult full = ExpandFullPath(path);
-  return full.ok && full.path == path;
+  std::u16string full;
+  return Succeeds([&] { full = ExpandFullPath(path).path; }) && full == path;
 }
 
 bool FakePlatform::DirectoryExists(std::u16string_view path) {
@@ -332,7 +339,7 @@ bool FakePlatform::DirectoryExists(std::u16string_view path) {
 std::unique_ptr<DirectoryListing> FakePlatform::FindFiles(std::u16string_view pattern) {
   find_patterns.emplace_back(pattern);
   const auto listing = listings.find(std::u16string(pattern));
-  if (listing == listings.end()) return nullptr;
+  if (listing == listings.end()) Fail(kFileNotFound);
   return std::make_unique<FakeListing>(listing->second, open_listings);
 }
 
@@ -362,7 +369,10 @@ std::unique_ptr<File> FakePlatform::CreateAlways(std::u16string_view path) {
 
 std::unique_ptr<UnnamedFile> FakePlatform::CreateUnnamed(std::u16string_view path) {
   const std::u16string name(path);
-  if (!unnamed_files || create_errors.contains(name)) return nullptr;
+  if (!unnamed_files) Fail(kNotSupported);
+  if (const auto error = create_errors.find(name); error != create_errors.end()) {
+    Fail(error->second);
+  }
   made_unnamed.push_back(name);
   return std::make_unique<FakeUnnamedFile>(*this, name);
 }
@@ -418,7 +428,7 @@ std::unique_ptr<CodePageConverter> FakePlatform::OpenCodePage(std::uint32_t code
   const bool usable = code_page == kCodePageUtf8 || code_page == kCodePageUtf16LE ||
                       code_page == kCodePageUtf16BE || code_page == kFakeAnsiCodePage ||
                       code_page == kLatin1CodePage;
-  if (!usable) return nullptr;
+  if (!usable) Fail(kInvalidParameter);
   return std::make_unique<FakeConverter>(*this, code_page);
 }
 

@@ -35,6 +35,17 @@ inline constexpr std::uint32_t kLatin1CodePage = 28591;
 // Accepts every byte handed to one write.
 inline constexpr std::size_t kWriteAll = static_cast<std::size_t>(-1);
 
+// The code a file write fails with where its faults say 0.
+inline constexpr ErrorCode kFakeWriteFault = 29;
+
+// What the expansion of one exact path answers: the path and the last error
+// code the call left, or, where it fails, nothing and the code it fails with.
+struct ExpansionResult {
+  bool ok = false;
+  std::u16string path;
+  ErrorCode last_error = 0;
+};
+
 // What goes wrong with one file of the fake.
 struct FileFaults {
   // The size the open file reports instead of its real one.
@@ -44,7 +55,8 @@ struct FileFaults {
   // A read fails with this code.
   ErrorCode read_error = 0;
   // The n-th write (from 0) puts out at most writes[n] bytes; 0 is a write
-  // that reports failure. Writes past the end of the list accept everything.
+  // that fails with kFakeWriteFault. Writes past the end of the list accept
+  // everything.
   std::vector<std::size_t> writes;
   // Closing fails with this code.
   ErrorCode close_error = 0;
@@ -84,10 +96,10 @@ class FakePlatform : public Platform {
                                               std::u16string_view path)>
       expander;
   // Results given for exact paths instead of the expander's.
-  std::map<std::u16string, FullPathResult> expansion_results;
+  std::map<std::u16string, ExpansionResult> expansion_results;
   std::set<std::u16string> existing_directories;
   // Listings by the pattern FindFiles is given; a pattern not here cannot
-  // start.
+  // start, and fails with file not found.
   std::map<std::u16string, std::vector<DirectoryEntry>> listings;
   // Files by their exact path.
   std::map<std::u16string, std::string> files;
@@ -105,15 +117,14 @@ class FakePlatform : public Platform {
   std::uint32_t redirected_code_page = kFakeAnsiCodePage;
   // The n-th write (from 1) of a stream fails with the code.
   std::map<std::size_t, ErrorCode> stream_write_errors[2];
-  // Whether the streams may be written on another thread. The writes then
-  // touch nothing but the members of streams.
-  bool streams_written_aside = false;
   // Whether paths may be expanded and lower-cased on other threads. The
   // expander must then touch nothing but what it is given.
   bool paths_expanded_aside = false;
   // Whether files may be made without a name. Such a file keeps its bytes
   // to itself until its close names it, so that it may be written and
-  // flushed on another thread. A path with a create error gets none.
+  // flushed on another thread. A path with a create error gets none: the
+  // call fails with that error, and without such files with code 50, not
+  // supported.
   bool unnamed_files = false;
   // What goes wrong with the unnamed files: their writes as for any file,
   // the flush, and the close that names them.
@@ -159,8 +170,9 @@ class FakePlatform : public Platform {
   const PathStyle& Style() const override { return style; }
   CommandLineArguments Arguments() override { return arguments; }
   std::u16string CurrentDirectory() override { return current_directory; }
-  bool ChangeDirectory(std::u16string_view path) override;
-  FullPathResult ExpandFullPath(std::u16string_view path) override;
+  // Fails with file not found where the directory does not exist.
+  void ChangeDirectory(std::u16string_view path) override;
+  FullPath ExpandFullPath(std::u16string_view path) override;
   // Whether the expansion, as it is set up, gives the path back.
   bool IsFullPath(std::u16string_view path) override;
   bool CanExpandPathsAside() override { return paths_expanded_aside; }
@@ -177,7 +189,6 @@ class FakePlatform : public Platform {
   std::unique_ptr<CodePageConverter> OpenCodePage(std::uint32_t code_page) override;
   StreamInfo DescribeStream(StdStream stream) override;
   void WriteStream(StdStream stream, std::string_view bytes) override;
-  bool CanWriteStreamsAside() override { return streams_written_aside; }
   FailureKind Classify(ErrorCode code) const override;
   bool IsWow64() override;
   std::u16string SearchExecutable(std::u16string_view name) override;

@@ -30,9 +30,10 @@ class ForwardingPlatform : public Platform {
   const PathStyle& Style() const override { return inner_.Style(); }
   CommandLineArguments Arguments() override { return inner_.Arguments(); }
   std::u16string CurrentDirectory() override { return inner_.CurrentDirectory(); }
-  bool ChangeDirectory(std::u16string_view path) override { return inner_.ChangeDirectory(path); }
-  FullPathResult ExpandFullPath(std::u16string_view path) override {
-    return inner_.ExpandFullPath(path);
+  void ChangeDirectory(std::u16string_view path) override { inner_.ChangeDirectory(path); }
+  FullPath ExpandFullPath(std::u16string_view path) override { return inner_.ExpandFullPath(path); }
+  void ExpandFullPathInto(std::u16string_view path, std::u16string& full) override {
+    inner_.ExpandFullPathInto(path, full);
   }
   bool IsFullPath(std::u16string_view path) override { return inner_.IsFullPath(path); }
   bool CanExpandPathsAside() override { return inner_.CanExpandPathsAside(); }
@@ -68,9 +69,6 @@ class ForwardingPlatform : public Platform {
     StreamInfo info = inner_.DescribeStream(stream);
     if (streams_ != StreamUse::kForwarded) info.kind = StreamKind::kOther;
     return info;
-  }
-  bool CanWriteStreamsAside() override {
-    return streams_ == StreamUse::kForwarded && inner_.CanWriteStreamsAside();
   }
   void WriteStream(StdStream stream, std::string_view bytes) override {
     if (streams_ == StreamUse::kForwarded) inner_.WriteStream(stream, bytes);

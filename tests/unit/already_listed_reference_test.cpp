@@ -63,8 +63,10 @@ class PerCallFilter {
     for (const std::u16string& line : history_.Lines()) {
       // Longer than four code units, "zf" with letter case, "@" fourth.
       if (line.size() <= 4 || line[0] != u'z' || line[1] != u'f' || line[3] != u'@') continue;
-      FullPathResult full = run_.platform.ExpandFullPath(std::u16string_view(line).substr(4));
-      std::u16string expanded = full.ok ? std::move(full.path) : std::u16string();
+      std::u16string expanded;
+      Succeeds([&] {
+        expanded = run_.platform.ExpandFullPath(std::u16string_view(line).substr(4)).path;
+      });
       std::u16string lowered_candidate = candidate;
       run_.platform.LowerCase(lowered_candidate);
       run_.platform.LowerCase(expanded);
@@ -415,8 +417,7 @@ class RealDirectory : public ::testing::TestWithParam<TextEncoding> {
     root_ = std::filesystem::temp_directory_path() / name.str();
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_);
-    const FullPathResult full = platform_->ExpandFullPath(root_.u16string());
-    ASSERT_TRUE(full.ok);
+    const FullPath full = platform_->ExpandFullPath(root_.u16string());
     const PathStyle& style = platform_->Style();
     where_ = {full.path, style.separator, style.windows_form};
     codec_ = std::make_unique<TextCodec>(*platform_);

@@ -12,6 +12,7 @@
 namespace addkvqs {
 namespace {
 
+using testing::ExpansionResult;
 using testing::FakePlatform;
 using testing::Raised;
 using testing::Show;
@@ -24,7 +25,7 @@ struct CheckCase {
   std::u16string directory;
   std::u16string mask;
   // The expansion of `directory`, when it is not the fake's own.
-  std::optional<FullPathResult> full_path;
+  std::optional<ExpansionResult> full_path;
   std::u16string raised;
 };
 
@@ -49,12 +50,17 @@ TEST(ListMatchingFiles, ChecksTheFullPathInOrder) {
   const CheckCase cases[] = {
       {"a good directory", u"C:\\data", u"*.kvq", std::nullopt, u"none"},
       // Check 1: the last error code after the expansion.
-      {"expansion error 123", u"C:\\data", u"*.kvq", FullPathResult{true, u"C:\\data", 123},
+      {"expansion error 123", u"C:\\data", u"*.kvq", ExpansionResult{true, u"C:\\data", 123},
        u"ENotSupportedException: The filename, directory name, or volume label syntax is "
        u"incorrect"},
-      {"expansion error 2 passes", u"C:\\data", u"*.kvq", FullPathResult{true, u"C:\\data", 2},
+      {"expansion error 2 passes", u"C:\\data", u"*.kvq", ExpansionResult{true, u"C:\\data", 2},
        u"none"},
-      {"check 1 before check 2", u"C:\\data", u"", FullPathResult{true, u"C:\\data", 5},
+      {"failed with error 123", u"C:\\data", u"*.kvq", ExpansionResult{false, u"", 123},
+       u"ENotSupportedException: The filename, directory name, or volume label syntax is "
+       u"incorrect"},
+      {"failed with error 2 reaches the blank check", u"C:\\data", u"*.kvq",
+       ExpansionResult{false, u"", 2}, kInvalidPath},
+      {"check 1 before check 2", u"C:\\data", u"", ExpansionResult{true, u"C:\\data", 5},
        u"ENotSupportedException: Access is denied"},
       // Check 2: the mask.
       {"empty mask", u"C:\\data", u"", std::nullopt, kSearchPattern},
@@ -69,20 +75,21 @@ TEST(ListMatchingFiles, ChecksTheFullPathInOrder) {
       // Check 3: the length.
       {"247 characters", long247, u"*.kvq", std::nullopt, u"none"},
       {"248 characters", long248, u"*.kvq", std::nullopt, kTooLong},
-      {"248 after expansion", u"dd", u"*.kvq", FullPathResult{true, long248, 0}, kTooLong},
+      {"248 after expansion", u"dd", u"*.kvq", ExpansionResult{true, long248, 0}, kTooLong},
       {"extended-length prefix", extended, u"*.kvq", std::nullopt, u"none"},
       {"check 3 before check 4", long248 + u":", u"*.kvq", std::nullopt, kTooLong},
       // Check 4: colons.
       {"colon inside", u"C:\\da:ta", u"*.kvq", std::nullopt, kFormat},
-      {"colon after a digit", u"1:\\data", u"*.kvq", FullPathResult{true, u"1:\\data", 0}, kFormat},
-      {"colon first", u":\\data", u"*.kvq", FullPathResult{true, u":\\data", 0}, kFormat},
+      {"colon after a digit", u"1:\\data", u"*.kvq", ExpansionResult{true, u"1:\\data", 0},
+       kFormat},
+      {"colon first", u":\\data", u"*.kvq", ExpansionResult{true, u":\\data", 0}, kFormat},
       {"drive after the prefix", u"\\\\?\\C:\\data", u"*.kvq", std::nullopt, u"none"},
       {"colon inside after the prefix", u"\\\\?\\C:\\a:b", u"*.kvq", std::nullopt, kFormat},
       {"colon right after the prefix", u"\\\\?\\:data", u"*.kvq", std::nullopt, kFormat},
       {"check 4 before check 6", u"C:\\a:<b", u"*.kvq", std::nullopt, kFormat},
       // Check 5: blank.
-      {"expansion failed", u"C:\\data", u"*.kvq", FullPathResult{false, u"", 0}, kInvalidPath},
-      {"blank full path", u"C:\\data", u"*.kvq", FullPathResult{true, u" \t", 0}, kInvalidPath},
+      {"expansion failed", u"C:\\data", u"*.kvq", ExpansionResult{false, u"", 0}, kInvalidPath},
+      {"blank full path", u"C:\\data", u"*.kvq", ExpansionResult{true, u" \t", 0}, kInvalidPath},
       // Check 6: invalid path characters.
       {"a bar", u"C:\\da|ta", u"*.kvq", std::nullopt, kInvalidPath},
       {"a control character", u"C:\\da\x1Fta", u"*.kvq", std::nullopt, kInvalidPath},
