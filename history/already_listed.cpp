@@ -46,8 +46,7 @@ void AlreadyListedFilter::IndexHistoryOnFirstUse() {
     for (std::size_t k = 0; k < pending; ++k) index_.Add(hashes[k], keys[k]);
     pending = 0;
   };
-  const LineKeys line_keys = WorkOutLineKeys(history_, run_.platform, lowers_ascii_letters_only_,
-                                             LineKeyThreads(line_count_));
+  const LineKeys line_keys = WorkOutLineKeys(history_, run_.platform, lowers_ascii_letters_only_);
   // The expanded paths that are not their lines' own, in line order.
   expanded_.MakeRoomFor(line_keys.expanded.size(), run_.platform);
   expanded_.Append(line_keys.expanded);

@@ -108,9 +108,6 @@ class FakePlatform : public Platform {
   // Whether the streams may be written on another thread. The writes then
   // touch nothing but the members of streams.
   bool streams_written_aside = false;
-  // Whether paths may be expanded and lower-cased on other threads. The
-  // expander must then touch nothing but what it is given.
-  bool paths_expanded_aside = false;
   // Whether files may be made without a name. Such a file keeps its bytes
   // to itself until its close names it, so that it may be written and
   // flushed on another thread. A path with a create error gets none.
@@ -161,7 +158,6 @@ class FakePlatform : public Platform {
   FullPathResult ExpandFullPath(std::u16string_view path) override;
   // Whether the expansion, as it is set up, gives the path back.
   bool IsFullPath(std::u16string_view path) override;
-  bool CanExpandPathsAside() override { return paths_expanded_aside; }
   bool DirectoryExists(std::u16string_view path) override;
   std::unique_ptr<DirectoryListing> FindFiles(std::u16string_view pattern) override;
   void LowerCase(std::u16string& text) override;

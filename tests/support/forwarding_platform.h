@@ -35,7 +35,6 @@ class ForwardingPlatform : public Platform {
     return inner_.ExpandFullPath(path);
   }
   bool IsFullPath(std::u16string_view path) override { return inner_.IsFullPath(path); }
-  bool CanExpandPathsAside() override { return inner_.CanExpandPathsAside(); }
   void PreferLargePages(void* block, std::size_t size) override {
     inner_.PreferLargePages(block, size);
   }
