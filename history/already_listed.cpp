@@ -16,12 +16,9 @@ namespace {
 // can be lowered, hashed and compared here in one pass, with the same
 // answers as the platform's.
 bool LowersAsciiLettersOnly(Platform& platform) {
-  std::u16string ascii(0x80, u'\0');
-  std::u16string lowered(0x80, u'\0');
-  for (std::size_t c = 0; c < 0x80; ++c) {
-    ascii[c] = static_cast<char16_t>(c);
-    lowered[c] = AsciiLower(static_cast<char16_t>(c));
-  }
+  std::u16string ascii = EveryAsciiUnit();
+  std::u16string lowered = ascii;
+  for (char16_t& c : lowered) c = AsciiLower(c);
   platform.LowerCase(ascii);
   return ascii == lowered;
 }

@@ -85,12 +85,4 @@ void ScanMatchingFiles(Platform& platform, std::u16string_view directory, std::u
   }
 }
 
-PathList ListMatchingFiles(Platform& platform, std::u16string_view directory,
-                           std::u16string_view mask, const EntryFilter& filter) {
-  PathList kept;
-  ScanMatchingFiles(platform, directory, mask, filter,
-                    [&](std::u16string_view path) { kept.Append(path); });
-  return kept;
-}
-
 }  // namespace addkvqs

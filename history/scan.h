@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "history/path_list.h"
 #include "platform/platform.h"
 
 namespace addkvqs {
@@ -32,8 +31,5 @@ constexpr std::size_t kScanLookAhead = 8;
 void ScanMatchingFiles(Platform& platform, std::u16string_view directory, std::u16string_view mask,
                        const EntryFilter& filter, const KeepFile& keep,
                        const EntryLookAhead& look_ahead = {});
-// The same as a list.
-PathList ListMatchingFiles(Platform& platform, std::u16string_view directory,
-                           std::u16string_view mask, const EntryFilter& filter);
 
 }  // namespace addkvqs

@@ -19,6 +19,15 @@ using Paths = std::vector<std::u16string>;
 
 const EntryFilter kKeepAll = [](std::u16string_view, const DirectoryEntry&) { return false; };
 
+// The paths the scan keeps, in order.
+Paths ListMatchingFiles(FakePlatform& platform, std::u16string_view directory,
+                        std::u16string_view mask, const EntryFilter& filter) {
+  Paths kept;
+  ScanMatchingFiles(platform, directory, mask, filter,
+                    [&](std::u16string_view path) { kept.emplace_back(path); });
+  return kept;
+}
+
 struct CheckCase {
   const char* what;
   std::u16string directory;
@@ -42,7 +51,7 @@ std::u16string PathOfLength(std::size_t length, std::u16string prefix = u"C:\\")
 
 // The checks run on the full path, in a fixed order, each raising at the
 // first failure; the existing directories are C:\data and the long ones.
-TEST(ListMatchingFiles, ChecksTheFullPathInOrder) {
+TEST(ScanMatchingFiles, ChecksTheFullPathInOrder) {
   const std::u16string long247 = PathOfLength(247);
   const std::u16string long248 = PathOfLength(248);
   const std::u16string extended = PathOfLength(300, u"\\\\?\\C:\\");
@@ -108,7 +117,7 @@ TEST(ListMatchingFiles, ChecksTheFullPathInOrder) {
 
 // The same checks stay on POSIX: a colon is refused there too, for it has
 // no drive letter to follow.
-TEST(ListMatchingFiles, ChecksStayAsTheyAreWithPosixPaths) {
+TEST(ScanMatchingFiles, ChecksStayAsTheyAreWithPosixPaths) {
   FakePlatform platform(kPosixPathStyle);
   platform.expander = [](std::u16string_view, std::u16string_view path) {
     return std::optional<std::u16string>(path);
@@ -157,7 +166,7 @@ TEST_F(ListingTest, KeepsMatchingFilesInEnumerationOrderAndSkipsDirectories) {
   for (const std::u16string& directory : std::vector<std::u16string>{u"C:\\data", u"C:\\data\\"}) {
     SCOPED_TRACE(Show(directory));
     calls_.clear();
-    const Paths kept = ListMatchingFiles(platform_, directory, u"*.kvq", Recording()).ToVector();
+    const Paths kept = ListMatchingFiles(platform_, directory, u"*.kvq", Recording());
     EXPECT_EQ(kept, (Paths{u"C:\\data\\z.kvq", u"C:\\data\\B.KVQ", u"C:\\data\\c.Kvq",
                            u"C:\\data\\.kvq", u"C:\\data\\a.kvq"}));
     // The filter sees the directory exactly as passed.
@@ -173,15 +182,14 @@ TEST_F(ListingTest, KeepsMatchingFilesInEnumerationOrderAndSkipsDirectories) {
 
 TEST_F(ListingTest, LeavesOutWhatTheFilterDropsAndGoesOnAfterIt) {
   const Paths kept =
-      ListMatchingFiles(platform_, u"C:\\data", u"*.kvq", Recording({u"z.kvq", u"c.Kvq"}))
-          .ToVector();
+      ListMatchingFiles(platform_, u"C:\\data", u"*.kvq", Recording({u"z.kvq", u"c.Kvq"}));
   EXPECT_EQ(kept, (Paths{u"C:\\data\\B.KVQ", u"C:\\data\\.kvq", u"C:\\data\\a.kvq"}));
   EXPECT_EQ(calls_.size(), 5u);
 }
 
 TEST_F(ListingTest, AnEnumerationThatCannotStartGivesNothing) {
   platform_.listings.clear();
-  EXPECT_EQ(ListMatchingFiles(platform_, u"C:\\data", u"*.kvq", Recording()).ToVector(), Paths{});
+  EXPECT_EQ(ListMatchingFiles(platform_, u"C:\\data", u"*.kvq", Recording()), Paths{});
   EXPECT_TRUE(calls_.empty());
 }
 
