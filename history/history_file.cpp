@@ -222,19 +222,10 @@ std::u16string_view History::LineOfUnits(std::string_view bytes, std::u16string&
   return scratch;
 }
 
-void History::PrefetchLineSpan(std::size_t index) const {
-  if (index < loaded_lines_.size()) __builtin_prefetch(&loaded_lines_[index]);
-}
-
-void History::PrefetchLineText(std::size_t index) const {
-  if (index >= loaded_lines_.size()) return;
+const void* History::LoadedLineStart(std::size_t index) const {
   const LineSpan span = loaded_lines_[index];
-  const char* text = units_ == LineUnits::kWholeTextOnly
-                         ? reinterpret_cast<const char*>(decoded_.data() + span.begin)
-                         : LoadedText().data() + span.begin * TextCodec::UnitSize(units_);
-  __builtin_prefetch(text);
-  // A line of a path often runs into the next cache line.
-  __builtin_prefetch(text + 64);
+  if (units_ == LineUnits::kWholeTextOnly) return decoded_.data() + span.begin;
+  return LoadedText().data() + span.begin * TextCodec::UnitSize(units_);
 }
 
 std::vector<std::u16string> History::Lines() const {

@@ -64,10 +64,11 @@ class History {
   std::size_t LineCount() const { return loaded_lines_.size() + appended_lines_.Size(); }
   // The line at `index`; `scratch` holds it where it has to be decoded.
   std::u16string_view Line(std::size_t index, std::u16string& scratch) const;
-  // Ask the cache for where line `index` lies, or for its text once that
-  // is there; a look-up soon after finds them at hand.
-  void PrefetchLineSpan(std::size_t index) const;
-  void PrefetchLineText(std::size_t index) const;
+  // The lines loaded, the first of all lines: where each lies, and where
+  // in memory its units begin.
+  std::size_t LoadedLineCount() const { return loaded_lines_.size(); }
+  const LineSpan& LoadedSpan(std::size_t index) const { return loaded_lines_[index]; }
+  const void* LoadedLineStart(std::size_t index) const;
   // A copy of every line, for checks and tests.
   std::vector<std::u16string> Lines() const;
   void Append(std::u16string_view line);

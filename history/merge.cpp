@@ -94,8 +94,8 @@ void AddKVQsToKVRHST(RunContext& run, std::u16string_view target_dir) {
     ScanMatchingFiles(
         platform, target_dir, kKvqMask, std::ref(is_already_listed),
         [&](std::u16string_view path) { history.AppendEntry(path); },
-        [&](std::u16string_view directory, const DirectoryEntry& entry) {
-          is_already_listed.LookAhead(directory, entry);
+        [&](std::u16string_view directory, const DirectoryEntry& entry, std::size_t slot) {
+          is_already_listed.LookAhead(directory, entry, slot);
         });
   }
   if (history.LineCount() > first_added) {

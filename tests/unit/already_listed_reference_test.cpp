@@ -57,7 +57,8 @@ class PerCallFilter {
  public:
   PerCallFilter(RunContext& run, const History& history) : run_(run), history_(history) {}
 
-  bool operator()(std::u16string_view directory, const DirectoryEntry& entry) {
+  bool operator()(std::u16string_view directory, const DirectoryEntry& entry,
+                  std::size_t /*slot*/ = 0) {
     const std::u16string candidate =
         JoinPath(run_.platform.Style(), directory, entry.name, JoinCheck::kValidating);
     for (const std::u16string& line : history_.Lines()) {
@@ -161,9 +162,9 @@ ScanOutcome RunScan(Platform& system, const History& history, std::u16string_vie
     // The filter that can look ahead is told of the entries ahead, as in
     // the merge.
     EntryLookAhead look_ahead;
-    if constexpr (requires { filter.LookAhead(directory, DirectoryEntry{}); }) {
-      look_ahead = [&](std::u16string_view at, const DirectoryEntry& entry) {
-        filter.LookAhead(at, entry);
+    if constexpr (requires { filter.LookAhead(directory, DirectoryEntry{}, 0); }) {
+      look_ahead = [&](std::u16string_view at, const DirectoryEntry& entry, std::size_t slot) {
+        filter.LookAhead(at, entry, slot);
       };
     }
     ScanMatchingFiles(platform, directory, u"*.kvq", std::ref(filter), keep, look_ahead);

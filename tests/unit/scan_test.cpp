@@ -17,7 +17,9 @@ using testing::Raised;
 using testing::Show;
 using Paths = std::vector<std::u16string>;
 
-const EntryFilter kKeepAll = [](std::u16string_view, const DirectoryEntry&) { return false; };
+const EntryFilter kKeepAll = [](std::u16string_view, const DirectoryEntry&, std::size_t) {
+  return false;
+};
 
 // The paths the scan keeps, in order.
 Paths ListMatchingFiles(FakePlatform& platform, std::u16string_view directory,
@@ -152,7 +154,7 @@ class ListingTest : public ::testing::Test {
 
   // A filter that records its calls and drops the names in `drop`.
   EntryFilter Recording(std::vector<std::u16string> drop = {}) {
-    return [this, drop](std::u16string_view directory, const DirectoryEntry& entry) {
+    return [this, drop](std::u16string_view directory, const DirectoryEntry& entry, std::size_t) {
       calls_.push_back({std::u16string(directory), entry.name});
       return std::find(drop.begin(), drop.end(), entry.name) != drop.end();
     };
@@ -187,6 +189,50 @@ TEST_F(ListingTest, LeavesOutWhatTheFilterDropsAndGoesOnAfterIt) {
   EXPECT_EQ(calls_.size(), 5u);
 }
 
+// Each matching entry is told ahead, at most kScanLookAhead before it is
+// asked about, with the slot it is then asked with; slots go in turn.
+TEST_F(ListingTest, TellsEachEntryAheadWithTheSlotItIsAskedWith) {
+  std::vector<DirectoryEntry>& listing = platform_.listings[u"C:\\data\\*"];
+  listing.clear();
+  constexpr std::size_t kFiles = 3 * kScanLookAhead + 1;
+  for (std::size_t i = 0; i < kFiles; ++i) {
+    std::u16string name(1, static_cast<char16_t>(u'a' + i));
+    listing.push_back({name + u".kvq", false});
+    if (i % 4 == 0) listing.push_back({name + u".txt", false});
+  }
+  struct Told {
+    std::u16string name;
+    std::size_t slot;
+  };
+  std::vector<Told> pending;
+  std::size_t told = 0;
+  std::size_t asked = 0;
+  const EntryLookAhead look_ahead = [&](std::u16string_view, const DirectoryEntry& entry,
+                                        std::size_t slot) {
+    EXPECT_EQ(slot, told % kScanLookAhead) << Show(entry.name);
+    ++told;
+    pending.push_back({entry.name, slot});
+    EXPECT_LE(pending.size(), kScanLookAhead);
+  };
+  const EntryFilter filter = [&](std::u16string_view, const DirectoryEntry& entry,
+                                 std::size_t slot) {
+    ++asked;
+    EXPECT_FALSE(pending.empty());
+    if (pending.empty()) return false;
+    EXPECT_EQ(pending.front().name, entry.name);
+    EXPECT_EQ(pending.front().slot, slot) << Show(entry.name);
+    pending.erase(pending.begin());
+    return false;
+  };
+  Paths kept;
+  ScanMatchingFiles(
+      platform_, u"C:\\data", u"*.kvq", filter,
+      [&](std::u16string_view path) { kept.emplace_back(path); }, look_ahead);
+  EXPECT_EQ(told, kFiles);
+  EXPECT_EQ(asked, kFiles);
+  EXPECT_EQ(kept.size(), kFiles);
+}
+
 TEST_F(ListingTest, AnEnumerationThatCannotStartGivesNothing) {
   platform_.listings.clear();
   EXPECT_EQ(ListMatchingFiles(platform_, u"C:\\data", u"*.kvq", Recording()), Paths{});
@@ -194,7 +240,8 @@ TEST_F(ListingTest, AnEnumerationThatCannotStartGivesNothing) {
 }
 
 TEST_F(ListingTest, TheEnumerationIsClosedWhenTheFilterRaises) {
-  const EntryFilter raising = [](std::u16string_view, const DirectoryEntry& entry) -> bool {
+  const EntryFilter raising = [](std::u16string_view, const DirectoryEntry& entry,
+                                 std::size_t) -> bool {
     if (entry.name == u"B.KVQ") throw EArgumentException(u"from the filter");
     return false;
   };
