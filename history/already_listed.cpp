@@ -144,18 +144,18 @@ std::uint32_t AlreadyListedFilter::LikelyLineOf(std::size_t slot) const {
   const Ahead& ahead = ahead_[slot];
   if (!ahead.ready) return PathIndex::kNoKey;
   const std::uint32_t key = index_.FirstTagMatch(ahead.hash);
-  return key < history_.LoadedLineCount() ? key : PathIndex::kNoKey;
+  return key < history_.Loaded().Count() ? key : PathIndex::kNoKey;
 }
 
 void AlreadyListedFilter::FetchLineSpanOf(std::size_t slot) const {
   const std::uint32_t line = LikelyLineOf(slot);
-  if (line != PathIndex::kNoKey) PrefetchForReading(&history_.LoadedSpan(line));
+  if (line != PathIndex::kNoKey) PrefetchForReading(&history_.Loaded().Span(line));
 }
 
 void AlreadyListedFilter::FetchLineTextOf(std::size_t slot) const {
   const std::uint32_t line = LikelyLineOf(slot);
   if (line == PathIndex::kNoKey) return;
-  const char* text = static_cast<const char*>(history_.LoadedLineStart(line));
+  const char* text = static_cast<const char*>(history_.Loaded().LineStart(line));
   PrefetchForReading(text);
   // A line of a path often runs into the next cache line.
   PrefetchForReading(text + 64);

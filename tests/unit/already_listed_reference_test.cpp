@@ -606,9 +606,10 @@ class WindowsStyle : public ::testing::TestWithParam<WindowsCase> {
     return platform;
   }
 
-  static History Loaded(Platform& platform, const std::vector<std::u16string>& lines) {
-    History history(platform);
-    for (const std::u16string& line : lines) history.Append(line);
+  static std::unique_ptr<History> Loaded(Platform& platform,
+                                         const std::vector<std::u16string>& lines) {
+    auto history = std::make_unique<History>(platform);
+    for (const std::u16string& line : lines) history->Append(line);
     return history;
   }
 };
@@ -617,9 +618,9 @@ TEST_P(WindowsStyle, EveryFormOfEntryGetsTheSameAnswerFromBothFilters) {
   const Generated generated = GenerateForms(where_, [](std::u16string_view) { return true; });
   const std::vector<DirectoryEntry> entries = Listing(generated);
   const auto platform = WithListing(entries);
-  const History history = Loaded(*platform, generated.lines);
+  const std::unique_ptr<History> history = Loaded(*platform, generated.lines);
 
-  const ScanOutcome reference = ExpectFiltersAgree(*platform, history, GetParam().target);
+  const ScanOutcome reference = ExpectFiltersAgree(*platform, *history, GetParam().target);
   std::string expected_output;
   for (const DirectoryEntry& entry : entries) {
     if (generated.listed.contains(entry.name)) {
@@ -637,8 +638,8 @@ TEST_P(WindowsStyle, RandomNamesAndHistoriesGetTheSameAnswersFromBothFilters) {
     const Generated generated = GenerateRandom(
         where_, seed, [](std::u16string_view text) { return !HasUnpairedSurrogate(text); });
     const auto platform = WithListing(Listing(generated));
-    const History history = Loaded(*platform, generated.lines);
-    const ScanOutcome reference = ExpectFiltersAgree(*platform, history, GetParam().target);
+    const std::unique_ptr<History> history = Loaded(*platform, generated.lines);
+    const ScanOutcome reference = ExpectFiltersAgree(*platform, *history, GetParam().target);
     EXPECT_GT(reference.skipped, 0);
     EXPECT_FALSE(reference.kept.empty());
   }
@@ -649,8 +650,8 @@ TEST_P(WindowsStyle, AFileNameWithAnInvalidPathCharacterFailsInBothFilters) {
   // Listed last, so that Skipping lines come before the failure.
   generated.files.insert(generated.files.begin(), u"bad<name.kvq");
   const auto platform = WithListing(Listing(generated));
-  const History history = Loaded(*platform, generated.lines);
-  const ScanOutcome reference = ExpectFiltersAgree(*platform, history, GetParam().target);
+  const std::unique_ptr<History> history = Loaded(*platform, generated.lines);
+  const ScanOutcome reference = ExpectFiltersAgree(*platform, *history, GetParam().target);
   EXPECT_EQ(reference.error, u"EArgumentException: Invalid characters in path");
   EXPECT_EQ(reference.skipped, static_cast<std::int32_t>(generated.listed.size()));
 }

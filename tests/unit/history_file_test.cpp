@@ -43,9 +43,9 @@ class HistoryFileTest : public ::testing::Test {
   // mark and the text in the history's encoding, ANSI while it has none.
   void SaveUnchecked(const History& history, std::u16string_view path) {
     const TextCodec codec(platform_);
-    const TextEncoding encoding = history.Encoding().value_or(TextEncoding::kAnsi);
-    history.WriteEncoded(
-        path, {codec.ByteOrderMark(encoding), codec.Encode(encoding, JoinLines(history.Lines()))});
+    const TextEncoding encoding = history.Loaded().SaveEncoding();
+    const std::string text = codec.Encode(encoding, JoinLines(history.Lines()));
+    history.WriteEncoded(path, {codec.ByteOrderMark(encoding), text, nullptr});
   }
 
   std::string SavedBytes(const History& history) {
@@ -101,7 +101,7 @@ TEST_F(HistoryFileTest, LoadFindsTheEncodingByItsMarkAndCutsTheLines) {
   for (const LoadCase& c : cases) {
     SCOPED_TRACE(ShowBytes(c.bytes));
     const auto history = Loaded(c.bytes);
-    EXPECT_EQ(history->Encoding(), c.encoding);
+    EXPECT_EQ(history->Loaded().Encoding(), c.encoding);
     EXPECT_EQ(history->Lines(), c.lines);
     EXPECT_EQ(platform_.open_files, 0);
   }
@@ -135,7 +135,7 @@ TEST_F(HistoryFileTest, AFailedDecodingLeavesTheEncodingSetAndTheLinesAsTheyWere
       "\xFE\xFF"
       "A";
   EXPECT_NE(Raised([&] { history->LoadFromFile(kPath); }), u"none");
-  EXPECT_EQ(history->Encoding(), TextEncoding::kUtf16BE);
+  EXPECT_EQ(history->Loaded().Encoding(), TextEncoding::kUtf16BE);
   EXPECT_EQ(history->Lines(), (Lines{u"a", u"b"}));
 }
 
@@ -320,11 +320,11 @@ TEST_F(HistoryFileTest, AnAnsiSaveWritesTheMarkOfAUnicodeCodePage) {
     SCOPED_TRACE(c.ansi_code_page);
     platform_.ansi_code_page = c.ansi_code_page;
     const auto history = Loaded(c.loaded);
-    EXPECT_EQ(history->Encoding(), TextEncoding::kAnsi);
+    EXPECT_EQ(history->Loaded().Encoding(), TextEncoding::kAnsi);
     EXPECT_EQ(history->Lines(), c.lines);
     const std::string saved = SavedBytes(*history);
     EXPECT_EQ(ShowBytes(saved), ShowBytes(c.saved));
-    EXPECT_EQ(Loaded(saved)->Encoding(), c.reloaded);
+    EXPECT_EQ(Loaded(saved)->Loaded().Encoding(), c.reloaded);
   }
 }
 

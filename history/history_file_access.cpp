@@ -1,0 +1,24 @@
+#include "history/history_file_access.h"
+
+#include "common/error_messages.h"
+
+namespace addkvqs {
+
+std::u16string FullPathForMessage(Platform& platform, std::u16string_view path) {
+  FullPathResult full = platform.ExpandFullPath(path);
+  return full.ok ? std::move(full.path) : std::u16string(path);
+}
+
+std::unique_ptr<File> OpenForReading(Platform& platform, std::u16string_view path) {
+  try {
+    return platform.OpenExisting(path);
+  } catch (const EOSError& error) {
+    throw CannotOpenFile(FullPathForMessage(platform, path), platform.ErrorText(error.Code()));
+  }
+}
+
+void RaiseCannotRead(Platform& platform, std::u16string_view path, const EOSError& error) {
+  throw CannotReadFile(FullPathForMessage(platform, path), platform.ErrorText(error.Code()));
+}
+
+}  // namespace addkvqs
