@@ -597,6 +597,37 @@ TEST_F(HistoryFileTest, TheSavedTextIsOneConversionOfAllLinesHoweverTheAppendedA
   }
 }
 
+// The bytes of a save stay as they were while they are held, though the
+// history goes on and saves again into the same room after its loaded
+// bytes (a writer on another thread may still be writing them out). A
+// save that views a block that has moved shows under AddressSanitizer.
+TEST_F(HistoryFileTest, ASaveHeldKeepsItsBytesWhileTheHistoryGoesOn) {
+  struct Case {
+    const char* what;
+    std::string loaded;
+  };
+  const Case cases[] = {
+      // The save puts the loaded lines with CR LF and the appended ones into
+      // the room, and puts them there again.
+      {"lines ending in LF", "\xEF\xBB\xBFzf=@a.kvq\n"},
+      // The appended lines' bytes are in the room already, which grows and
+      // may move.
+      {"lines ending in CR LF", "\xEF\xBB\xBFzf=@a.kvq\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto history = Loaded(c.loaded);
+    history->Append(u"zf=@b.kvq");
+    const EncodedHistory first = history->EncodeWithoutLoss(kPath);
+    const std::string first_bytes(first.text);
+    for (int i = 0; i < 2000; ++i) history->Append(u"zf=@C:\\data\\" + DecimalText(i) + u".kvq");
+    const EncodedHistory second = history->EncodeWithoutLoss(kPath);
+    EXPECT_EQ(ShowBytes(std::string(first.text)), ShowBytes(first_bytes));
+    EXPECT_GT(second.text.size(), first.text.size());
+    EXPECT_EQ(std::string(second.mark) + std::string(second.text), SavedBytes(*history));
+  }
+}
+
 TEST_F(HistoryFileTest, AFileChangedSinceTheLoadIsNotToBeReplaced) {
   const std::u16string changed =
       u"EFileChangedError: File \"C:\\data\\KVR.HST\" was changed by another program while this "
