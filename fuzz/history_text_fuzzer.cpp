@@ -218,7 +218,7 @@ LoadExpectation ExpectedLoad(std::uint32_t ansi_code_page, TextEncoding encoding
 
 // Appended lines as the merge makes them: the entry prefix and a path that
 // holds no line break or NUL, one per LF of the section.
-std::vector<std::u16string> AppendedLines(std::string_view section) {
+std::vector<std::u16string> LinesToAppend(std::string_view section) {
   std::vector<std::u16string> lines;
   if (section.empty()) return lines;
   FuzzInput input(reinterpret_cast<const std::uint8_t*>(section.data()), section.size());
@@ -369,7 +369,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint32_t ansi_code_page = kAnsiCodePages[input.TakeByte() % kAnsiCodePages.size()];
   const std::size_t appended_bytes = input.TakeByte();
   const std::vector<std::u16string> appended =
-      AppendedLines(input.TakeBytesFromEnd(appended_bytes));
+      LinesToAppend(input.TakeBytesFromEnd(appended_bytes));
   const std::string_view file = input.TakeRest();
 
   CheckUtfCodecs(file);
