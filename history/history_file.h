@@ -53,6 +53,7 @@ class History {
   const LoadedLines& Loaded() const { return loaded_; }
 
  private:
+  // Each piece refers to those declared before it.
   Platform& platform_;
   TextCodec codec_;
   LoadedLines loaded_;
