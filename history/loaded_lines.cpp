@@ -105,9 +105,11 @@ std::optional<std::u16string_view> AsNativeCodeUnits(LineUnits units, std::strin
 
 void LoadedLines::Load(std::u16string_view path) {
   FileContent content = ReadWholeFile(platform_, path);
+  // The stamp and the encoding stay set where the text then fails to
+  // decode; the lines and bytes stay as they were.
+  stamp_ = content.stamp;
   const std::string_view bytes = content.bytes.View().substr(0, content.size);
   const DetectedEncoding detected = DetectByteOrderMark(bytes);
-  // The encoding stays set where the text then fails to decode.
   encoding_ = detected.encoding;
   const std::string_view text = bytes.substr(detected.mark_length);
   const LineUnits units = codec_.UnitsOf(detected.encoding);
@@ -132,7 +134,6 @@ void LoadedLines::Load(std::u16string_view path) {
 
   block_ = std::make_shared<ByteBuffer>(std::move(content.bytes));
   size_ = content.size;
-  stamp_ = content.stamp;
   mark_length_ = detected.mark_length;
   units_ = units;
   decoded_ = std::move(decoded);
