@@ -31,12 +31,8 @@ void ConsoleStream::OpenOnFirstUse() {
 }
 
 bool ConsoleStream::CodePageKeepsAscii() const {
-  std::u16string ascii(0x80, u'\0');
-  std::string bytes(0x80, '\0');
-  for (std::size_t c = 0; c < 0x80; ++c) {
-    ascii[c] = static_cast<char16_t>(c);
-    bytes[c] = static_cast<char>(c);
-  }
+  const std::u16string ascii = EveryAsciiUnit();
+  const std::string bytes(ascii.begin(), ascii.end());
   try {
     return converter_->Encode(ascii) == bytes;
   } catch (const Exception&) {

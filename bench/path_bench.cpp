@@ -146,12 +146,14 @@ void BM_AlreadyListedLookUp(benchmark::State& state) {
 
   for (auto _ : state) {
     for (std::size_t i = 0; look_ahead && i < kScanLookAhead; ++i) {
-      filter.LookAhead(kTargetDirectory, entries[i]);
+      filter.LookAhead(kTargetDirectory, entries[i], i % kScanLookAhead);
     }
     for (std::size_t i = 0; i < count; ++i) {
-      benchmark::DoNotOptimize(filter(kTargetDirectory, entries[i]));
+      const std::size_t slot = look_ahead ? i % kScanLookAhead : AlreadyListedFilter::kNotAhead;
+      benchmark::DoNotOptimize(filter(kTargetDirectory, entries[i], slot));
       if (look_ahead && i + kScanLookAhead < count) {
-        filter.LookAhead(kTargetDirectory, entries[i + kScanLookAhead]);
+        filter.LookAhead(kTargetDirectory, entries[i + kScanLookAhead],
+                         (i + kScanLookAhead) % kScanLookAhead);
       }
     }
   }

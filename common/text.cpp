@@ -2,6 +2,12 @@
 
 namespace addkvqs {
 
+std::u16string EveryAsciiUnit() {
+  std::u16string ascii(0x80, u'\0');
+  for (std::size_t c = 0; c < ascii.size(); ++c) ascii[c] = static_cast<char16_t>(c);
+  return ascii;
+}
+
 std::u16string DecimalText(std::int64_t number) {
   // Work on the unsigned magnitude so that the most negative number is fine.
   std::uint64_t magnitude =

@@ -92,6 +92,10 @@ inline bool AsciiLoweredEquals(std::u16string_view ascii, std::u16string_view lo
   return differ == 0;
 }
 
+// Every ASCII code unit, U+0000 to U+007F, in order: the text to try a
+// conversion or a lower-casing on to learn how it treats ASCII.
+std::u16string EveryAsciiUnit();
+
 // Letters a to z folded to A to Z, nothing else.
 inline char16_t AsciiUpper(char16_t c) {
   return (c >= u'a' && c <= u'z') ? c - 32 : c;

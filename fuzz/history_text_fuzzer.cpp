@@ -218,7 +218,7 @@ LoadExpectation ExpectedLoad(std::uint32_t ansi_code_page, TextEncoding encoding
 
 // Appended lines as the merge makes them: the entry prefix and a path that
 // holds no line break or NUL, one per LF of the section.
-std::vector<std::u16string> AppendedLines(std::string_view section) {
+std::vector<std::u16string> LinesToAppend(std::string_view section) {
   std::vector<std::u16string> lines;
   if (section.empty()) return lines;
   FuzzInput input(reinterpret_cast<const std::uint8_t*>(section.data()), section.size());
@@ -271,7 +271,7 @@ bool MustBeSaveable(std::uint32_t ansi_code_page, TextEncoding encoding,
 // checked on its own.
 void CheckLoadedLines(FakePlatform& platform, const History& history, std::string_view after_mark) {
   const TextCodec codec(platform);
-  const std::optional<std::u16string> text = codec.Decode(*history.Encoding(), after_mark);
+  const std::optional<std::u16string> text = codec.Decode(*history.Loaded().Encoding(), after_mark);
   ADDKVQS_FUZZ_REQUIRE(text.has_value());
   const CutText cut = CutLines(*text);
   CheckCut<char16_t>(*text, cut);
@@ -288,8 +288,8 @@ void CheckSaveAndReload(FakePlatform& platform, const History& history,
   History reloaded(platform);
   reloaded.LoadFromFile(kTemporaryPath);
   ADDKVQS_FUZZ_REQUIRE(reloaded.Lines() == history.Lines());
-  ADDKVQS_FUZZ_REQUIRE(reloaded.Encoding() ==
-                       ReloadedEncoding(ansi_code_page, *history.Encoding()));
+  ADDKVQS_FUZZ_REQUIRE(reloaded.Loaded().Encoding() ==
+                       ReloadedEncoding(ansi_code_page, *history.Loaded().Encoding()));
 }
 
 // Another program's change between load and replacement must be seen.
@@ -330,9 +330,9 @@ void CheckHistoryRoundTrip(std::uint32_t ansi_code_page, std::string_view file,
     failed = true;
   }
   ADDKVQS_FUZZ_REQUIRE(failed == expected.fails);
-  ADDKVQS_FUZZ_REQUIRE(history.Encoding() == detected.encoding);
+  ADDKVQS_FUZZ_REQUIRE(history.Loaded().Encoding() == detected.encoding);
   if (failed) return;
-  ADDKVQS_FUZZ_REQUIRE(history.LoadedBytes() == file);
+  ADDKVQS_FUZZ_REQUIRE(history.Loaded().Bytes() == file);
   CheckLoadedLines(platform, history, after_mark);
 
   for (const auto& line : appended) history.Append(line);
@@ -369,7 +369,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint32_t ansi_code_page = kAnsiCodePages[input.TakeByte() % kAnsiCodePages.size()];
   const std::size_t appended_bytes = input.TakeByte();
   const std::vector<std::u16string> appended =
-      AppendedLines(input.TakeBytesFromEnd(appended_bytes));
+      LinesToAppend(input.TakeBytesFromEnd(appended_bytes));
   const std::string_view file = input.TakeRest();
 
   CheckUtfCodecs(file);

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "common/cache_hint.h"
 #include "common/error_messages.h"
 #include "common/text.h"
 #include "history/history_entry.h"
@@ -16,12 +17,9 @@ namespace {
 // can be lowered, hashed and compared here in one pass, with the same
 // answers as the platform's.
 bool LowersAsciiLettersOnly(Platform& platform) {
-  std::u16string ascii(0x80, u'\0');
-  std::u16string lowered(0x80, u'\0');
-  for (std::size_t c = 0; c < 0x80; ++c) {
-    ascii[c] = static_cast<char16_t>(c);
-    lowered[c] = AsciiLower(static_cast<char16_t>(c));
-  }
+  std::u16string ascii = EveryAsciiUnit();
+  std::u16string lowered = ascii;
+  for (char16_t& c : lowered) c = AsciiLower(c);
   platform.LowerCase(ascii);
   return ascii == lowered;
 }
@@ -46,8 +44,7 @@ void AlreadyListedFilter::IndexHistoryOnFirstUse() {
     for (std::size_t k = 0; k < pending; ++k) index_.Add(hashes[k], keys[k]);
     pending = 0;
   };
-  const LineKeys line_keys = WorkOutLineKeys(history_, run_.platform, lowers_ascii_letters_only_,
-                                             LineKeyThreads(line_count_));
+  const LineKeys line_keys = WorkOutLineKeys(history_, run_.platform, lowers_ascii_letters_only_);
   // The expanded paths that are not their lines' own, in line order.
   expanded_.MakeRoomFor(line_keys.expanded.size(), run_.platform);
   expanded_.Append(line_keys.expanded);
@@ -66,7 +63,7 @@ void AlreadyListedFilter::IndexHistoryOnFirstUse() {
   add_pending();
 }
 
-bool AlreadyListedFilter::KeyIs(std::uint32_t key, std::u16string_view candidate) {
+bool AlreadyListedFilter::ListedPathEquals(std::uint32_t key, std::u16string_view candidate) {
   if (key >= line_count_) {
     const std::size_t n = key - line_count_;
     const std::size_t begin = n == 0 ? 0 : expanded_ends_[n - 1];
@@ -125,46 +122,53 @@ bool AlreadyListedFilter::MakeCandidateAhead(std::u16string_view directory,
   return true;
 }
 
-void AlreadyListedFilter::LookAhead(std::u16string_view directory, const DirectoryEntry& entry) {
-  if (ahead_count_ == kAhead) return;
-  Ahead& ahead = ahead_[(ahead_first_ + ahead_count_) % kAhead];
-  ++ahead_count_;
-  ahead.name.assign(entry.name);
+void AlreadyListedFilter::LookAhead(std::u16string_view directory, const DirectoryEntry& entry,
+                                    std::size_t slot) {
+  if (slot >= kAhead) return;
+  Ahead& ahead = ahead_[slot];
   ahead.ready = MakeCandidateAhead(directory, entry.name, ahead.candidate);
   if (ahead.ready) {
     ahead.hash = PathIndex::Hash(ahead.candidate);
     index_.Prefetch(ahead.hash);
   }
   // The slot of an entry a few before is in the cache by now: the line it
-  // names is next, and the text of that line for one before it.
-  FetchAhead(kAhead / 2, /*text=*/false);
-  FetchAhead(kAhead - 2, /*text=*/true);
+  // names is next, and the text of that line for one before it. Slots are
+  // taken in turn, so the entry told `back` before this one has the slot
+  // `back` below it.
+  const auto told_before = [&](std::size_t back) { return (slot + kAhead - back) % kAhead; };
+  FetchLineSpanOf(told_before(kAhead / 2));
+  FetchLineTextOf(told_before(kAhead - 2));
 }
 
-void AlreadyListedFilter::FetchAhead(std::size_t back, bool text) {
-  if (back >= ahead_count_) return;
-  const Ahead& ahead = ahead_[(ahead_first_ + ahead_count_ - 1 - back) % kAhead];
-  if (!ahead.ready) return;
+std::uint32_t AlreadyListedFilter::LikelyLineOf(std::size_t slot) const {
+  const Ahead& ahead = ahead_[slot];
+  if (!ahead.ready) return PathIndex::kNoKey;
   const std::uint32_t key = index_.FirstTagMatch(ahead.hash);
-  if (key >= line_count_) return;
-  if (text) {
-    history_.PrefetchLineText(key);
-  } else {
-    history_.PrefetchLineSpan(key);
-  }
+  return key < history_.Loaded().Count() ? key : PathIndex::kNoKey;
 }
 
-bool AlreadyListedFilter::operator()(std::u16string_view directory, const DirectoryEntry& entry) {
+void AlreadyListedFilter::FetchLineSpanOf(std::size_t slot) const {
+  const std::uint32_t line = LikelyLineOf(slot);
+  if (line != PathIndex::kNoKey) PrefetchForReading(&history_.Loaded().Span(line));
+}
+
+void AlreadyListedFilter::FetchLineTextOf(std::size_t slot) const {
+  const std::uint32_t line = LikelyLineOf(slot);
+  if (line == PathIndex::kNoKey) return;
+  const char* text = static_cast<const char*>(history_.Loaded().LineStart(line));
+  PrefetchForReading(text);
+  // A line of a path often runs into the next cache line.
+  PrefetchForReading(text + 64);
+}
+
+bool AlreadyListedFilter::operator()(std::u16string_view directory, const DirectoryEntry& entry,
+                                     std::size_t slot) {
   std::u16string_view candidate;
   std::uint64_t hash = 0;
-  if (ahead_count_ > 0) {
-    const Ahead& ahead = ahead_[ahead_first_];
-    ahead_first_ = (ahead_first_ + 1) % kAhead;
-    --ahead_count_;
-    if (!SameUnits(ahead.name, entry.name)) {
-      // Not told in order: whatever was read ahead is dropped.
-      ahead_count_ = 0;
-    } else if (ahead.ready && SameUnits(directory, directory_)) {
+  if (slot < kAhead && ahead_[slot].ready) {
+    Ahead& ahead = ahead_[slot];
+    ahead.ready = false;
+    if (SameUnits(directory, directory_)) {
       candidate = ahead.candidate;
       hash = ahead.hash;
     }
@@ -175,7 +179,7 @@ bool AlreadyListedFilter::operator()(std::u16string_view directory, const Direct
     candidate = candidate_;
     hash = PathIndex::Hash(candidate);
   }
-  const auto is_candidate = [&](std::uint32_t key) { return KeyIs(key, candidate); };
+  const auto is_candidate = [&](std::uint32_t key) { return ListedPathEquals(key, candidate); };
   if (!index_.Contains(hash, is_candidate)) return false;
   ++run_.counters.SkippedCount;
   run_.reporter.FileSkipped(entry.name);

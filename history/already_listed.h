@@ -19,22 +19,27 @@ class AlreadyListedFilter {
  public:
   AlreadyListedFilter(RunContext& run, const History& history) : run_(run), history_(history) {}
 
+  // The slot of an entry that was not told ahead.
+  static constexpr std::size_t kNotAhead = kScanLookAhead;
+
   // IsAlreadyListed: true when a history entry names the file in the
   // directory; then the file has been counted and reported as skipped.
-  // False has no effect at all.
-  bool operator()(std::u16string_view directory, const DirectoryEntry& entry);
-  // Told of the entries the filter will be asked about, in the same order
-  // and a few before (the scan's look-ahead): makes their candidates and
-  // fetches, step by step, the index slot, the line and the line's text
-  // each will be compared with. No other effect: a name it cannot take is
-  // left to the question, which raises as it always does.
-  void LookAhead(std::u16string_view directory, const DirectoryEntry& entry);
+  // False has no effect at all. `slot` is the one the entry was told ahead
+  // with, or kNotAhead.
+  bool operator()(std::u16string_view directory, const DirectoryEntry& entry,
+                  std::size_t slot = kNotAhead);
+  // Told of the entries the filter will be asked about, as the scan tells
+  // them: makes their candidates and fetches, step by step, the index
+  // slot, the line and the line's text each will be compared with. No
+  // other effect: a name it cannot take is left to the question, which
+  // raises as it always does.
+  void LookAhead(std::u16string_view directory, const DirectoryEntry& entry, std::size_t slot);
 
  private:
   static constexpr std::size_t kAhead = kScanLookAhead;
+  // What was made for an entry told ahead, under its slot.
   struct Ahead {
-    std::u16string name;
-    bool ready = false;  // the candidate is made
+    bool ready = false;  // the candidate is made, and not yet used
     std::u16string candidate;
     std::uint64_t hash = 0;
   };
@@ -42,8 +47,13 @@ class AlreadyListedFilter {
   // `candidate`, where the name passes the checks; false otherwise.
   bool MakeCandidateAhead(std::u16string_view directory, std::u16string_view name,
                           std::u16string& candidate);
-  // What the `back`-th newest entry read ahead needs next, fetched.
-  void FetchAhead(std::size_t back, bool text);
+  // The first line that the index may compare the candidate in `slot`
+  // with, where that candidate is made and the key is a loaded line; else
+  // kNoKey.
+  std::uint32_t LikelyLineOf(std::size_t slot) const;
+  // Ask the cache for where that line lies, or for its text.
+  void FetchLineSpanOf(std::size_t slot) const;
+  void FetchLineTextOf(std::size_t slot) const;
   void IndexHistoryOnFirstUse();
   // The joined path of the file, lower-cased, into `candidate_`; raises as
   // joining does.
@@ -52,7 +62,7 @@ class AlreadyListedFilter {
   // into `candidate`.
   void JoinLoweredName(std::u16string_view name, std::u16string& candidate);
   // Whether the listed path of `key` is the lower-cased candidate.
-  bool KeyIs(std::uint32_t key, std::u16string_view candidate);
+  bool ListedPathEquals(std::uint32_t key, std::u16string_view candidate);
 
   RunContext& run_;
   const History& history_;
@@ -78,10 +88,8 @@ class AlreadyListedFilter {
   bool directory_checked_ = false;
   std::u16string directory_;
   std::u16string lowered_directory_part_;
-  // The entries read ahead, oldest first, in a ring.
+  // The entries told ahead, each under its slot.
   Ahead ahead_[kAhead];
-  std::size_t ahead_first_ = 0;
-  std::size_t ahead_count_ = 0;
   // Room reused from one file to the next.
   std::u16string candidate_;
   std::u16string line_;

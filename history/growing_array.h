@@ -27,7 +27,7 @@ class GrowingArray {
 
  public:
   void Append(const T* values, std::size_t count) {
-    Reserve(size_ + count, /*exact=*/false);
+    MakeRoom(size_ + count);
     if (count != 0) std::memcpy(Values() + size_, values, count * sizeof(T));
     size_ += count;
   }
@@ -37,15 +37,13 @@ class GrowingArray {
     MakeRoomFor(1, platform);
     PushBack(value);
   }
-  // Makes room for `size` values in all.
-  void Reserve(std::size_t size) { Reserve(size, /*exact=*/true); }
   // Makes room for `more` values after the last as Append does, and offers
   // a room that changed to the system for large pages before anything is
   // written to its new part: an array that is written once and read again
   // at random is faulted in far fewer pages so.
   void MakeRoomFor(std::size_t more, Platform& platform) {
     const std::size_t before = room_.Size();
-    Reserve(size_ + more, /*exact=*/false);
+    MakeRoom(size_ + more);
     if (room_.Size() != before) platform.PreferLargePages(room_.Data(), room_.Size());
   }
   void Clear() { size_ = 0; }
@@ -55,9 +53,10 @@ class GrowingArray {
 
  private:
   T* Values() { return reinterpret_cast<T*>(room_.Data()); }
-  void Reserve(std::size_t size, bool exact) {
+  // Room for `size` values in all, grown as a growing block grows.
+  void MakeRoom(std::size_t size) {
     if (size * sizeof(T) <= room_.Size()) return;
-    const std::size_t count = exact ? size : GrownRoom(size, size_, 512);
+    const std::size_t count = GrownRoom(size, size_, 512);
     room_.Resize(count * sizeof(T));
   }
 

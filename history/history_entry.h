@@ -19,10 +19,4 @@ inline std::u16string_view EntryPath(std::u16string_view entry) {
   return entry.substr(4);
 }
 
-inline std::u16string MakeHistoryEntry(std::u16string_view path) {
-  std::u16string entry(kEntryPrefix);
-  entry += path;
-  return entry;
-}
-
 }  // namespace addkvqs

@@ -1,15 +1,12 @@
-// What the already-listed index needs of each loaded history line, worked
-// out for a range of lines at a time. Each line's key depends on that line
-// alone, and hashing and expanding every entry path of a large history
-// costs about a fifth of the scan, so a large history is shared among
-// several threads.
+// What the already-listed index needs of each loaded history line: the
+// hash of its expanded, lower-cased entry path, and that path where the
+// expansion changed it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "history/history_file.h"
@@ -25,8 +22,7 @@ enum class LineKeyKind : std::uint8_t {
 
 // The keys of a history's loaded lines.
 struct LineKeys {
-  // One of each for every line; only the hashes of entries are set. They
-  // are not cleared first: each thread is the first to touch its part.
+  // One of each for every line; only the hashes of entries are set.
   std::unique_ptr<LineKeyKind[]> kinds;
   // The hash of the expanded, lower-cased entry path.
   std::unique_ptr<std::uint64_t[]> hashes;
@@ -41,13 +37,8 @@ struct LineKeys {
 // Where the platform lowers ASCII as A to Z and nothing else
 // (`lowers_ascii_letters_only`) and vouches that a path of ASCII is in full
 // form, that path is hashed with its letters lowered on the way, without
-// an expansion. The lines are shared among up to `threads` threads where
-// the platform allows it; the keys are the same for any number.
-LineKeys WorkOutLineKeys(const History& history, Platform& platform, bool lowers_ascii_letters_only,
-                         unsigned threads);
-
-// How many threads WorkOutLineKeys is worth for `lines` lines on this
-// machine: one for each so many lines, as the processors allow.
-unsigned LineKeyThreads(std::size_t lines);
+// an expansion.
+LineKeys WorkOutLineKeys(const History& history, Platform& platform,
+                         bool lowers_ascii_letters_only);
 
 }  // namespace addkvqs

@@ -35,11 +35,11 @@ inline bool IsLineStop(std::uint32_t unit) {
   return unit == 0 || unit == '\r' || unit == '\n';
 }
 
-// The rule of CutLines over `size` units, each read as `unit_at(i)`: CR LF,
-// a lone CR and a lone LF end a line; the first NUL ends the text.
-// `line_end(i)` answers the first position from `i` on that holds a CR, an
-// LF or a NUL, or `size`. The spans go into `room`, emptied first, whose
-// memory is reused.
+// The one rule that cuts a text into lines (CutLines cuts by it too), over
+// `size` units, each read as `unit_at(i)`: CR LF, a lone CR and a lone LF
+// end a line; the first NUL ends the text. `line_end(i)` answers the first position from `i` on
+// that holds a CR, an LF or a NUL, or `size`. The spans go into `room`, emptied first, whose memory
+// is reused.
 template <typename UnitAt, typename LineEnd>
 CutSpans CutIntoSpans(std::size_t size, UnitAt unit_at, LineEnd line_end,
                       std::vector<LineSpan> room = {}) {

@@ -1,30 +1,26 @@
 #include "history/lines.h"
 
+#include <cstdint>
+#include <type_traits>
+
+#include "history/line_spans.h"
+
 namespace addkvqs {
 
 namespace {
 
+// The lines of `text` as strings of their own, cut by the one rule that
+// cuts a loaded text into spans.
 template <typename Char>
 BasicCutText<Char> Cut(std::basic_string_view<Char> text) {
+  const CutSpans spans = CutIntoSpans(text.size(), [&](std::size_t i) -> std::uint32_t {
+    return static_cast<std::make_unsigned_t<Char>>(text[i]);
+  });
   BasicCutText<Char> cut;
-  std::size_t i = 0;
-  const auto at = [&](std::size_t k) { return k < text.size() ? text[k] : Char{0}; };
-  while (at(i) != Char('\0')) {
-    const std::size_t begin = i;
-    while (i < text.size() && text[i] != Char('\0') && text[i] != Char('\r') &&
-           text[i] != Char('\n'))
-      ++i;
-    cut.lines.emplace_back(text.substr(begin, i - begin));
-    if (at(i) == Char('\r')) ++i;
-    if (at(i) == Char('\n')) ++i;
-  }
-  if (i < text.size()) {
-    // Stopped at a NUL: it stands in the last line taken if that line ran
-    // up to it, else at the start of the next line.
-    const bool mid_line =
-        !cut.lines.empty() && i > 0 && text[i - 1] != Char('\r') && text[i - 1] != Char('\n');
-    cut.nul_line = cut.lines.size() + (mid_line ? 0 : 1);
-  }
+  cut.lines.reserve(spans.lines.size());
+  for (const LineSpan& span : spans.lines)
+    cut.lines.emplace_back(text.substr(span.begin, span.length));
+  cut.nul_line = spans.nul_line;
   return cut;
 }
 

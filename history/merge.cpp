@@ -8,8 +8,8 @@
 #include "history/history_entry.h"
 #include "history/history_file.h"
 #include "history/path_rules.h"
-#include "history/save_aside.h"
 #include "history/scan.h"
+#include "history/unnamed_file_save.h"
 
 namespace addkvqs {
 namespace {
@@ -30,7 +30,7 @@ void ReportAdded(RunContext& run, const History& history, std::size_t first_adde
 
 // What `work` raises, held until its turn comes.
 template <typename Work>
-std::exception_ptr Caught(Work work) {
+std::exception_ptr RaisedBy(Work work) {
   try {
     work();
   } catch (...) {
@@ -40,31 +40,34 @@ std::exception_ptr Caught(Work work) {
 }
 
 // The "Adding:   " lines, then the save and the replacement. The save is
-// encoded before the lines go out and written aside while they do, but
-// nothing gets a name, and nothing the save raises is reported, before
-// they are all out.
-void ReportAndSave(RunContext& run, const History& history, std::u16string_view history_path,
+// encoded before the lines go out and written into an unnamed file while
+// they do, but nothing gets a name, and nothing the save raises is
+// reported, before they are all out.
+void ReportAndSave(RunContext& run, History& history, std::u16string_view history_path,
                    std::size_t first_added) {
   const std::u16string temporary_path = TemporaryPath(run.platform.Style(), history_path);
   EncodedHistory encoded;
   // Everything is checked before the first file is made.
   const std::exception_ptr unsaveable =
-      Caught([&] { encoded = history.EncodeWithoutLoss(history_path); });
-  std::optional<SaveAside> aside;
-  if (!unsaveable) aside.emplace(run.platform, encoded, temporary_path, history.LoadedStamp());
+      RaisedBy([&] { encoded = history.EncodeWithoutLoss(history_path); });
+  std::optional<UnnamedFileSave> unnamed;
+  if (!unsaveable) {
+    unnamed.emplace(run.platform, encoded, temporary_path, history.Loaded().Stamp());
+  }
 
   ReportAdded(run, history, first_added);
   if (unsaveable) std::rethrow_exception(unsaveable);
 
   // Another program may have written to the history file since the load.
-  // Where the saved bytes go to disk aside, the file's bytes are compared
-  // meanwhile, and a look at its size and times once the file is named
-  // sees a later write. The last look, at its size and write time, comes
-  // once the backup is made, right before the new file takes its place.
-  if (aside->Started()) {
+  // Where the saved bytes go to an unnamed file, the file's bytes are
+  // compared meanwhile, and a look at its size and times once the file is
+  // named sees a later write. The last look, at its size and write time,
+  // comes once the backup is made, right before the new file takes its
+  // place.
+  if (unnamed->Started()) {
     const std::exception_ptr changed =
-        Caught([&] { history.EnsureUnchangedSinceLoad(history_path); });
-    if (!aside->Finish()) history.WriteEncoded(temporary_path, encoded);
+        RaisedBy([&] { history.EnsureUnchangedSinceLoad(history_path); });
+    if (!unnamed->Finish()) history.WriteEncoded(temporary_path, encoded);
     if (changed) std::rethrow_exception(changed);
     history.EnsureStampUnchangedSinceLoad(history_path);
   } else {
@@ -96,8 +99,8 @@ void AddKVQsToKVRHST(RunContext& run, std::u16string_view target_dir) {
     ScanMatchingFiles(
         platform, target_dir, kKvqMask, std::ref(is_already_listed),
         [&](std::u16string_view path) { history.AppendEntry(path); },
-        [&](std::u16string_view directory, const DirectoryEntry& entry) {
-          is_already_listed.LookAhead(directory, entry);
+        [&](std::u16string_view directory, const DirectoryEntry& entry, std::size_t slot) {
+          is_already_listed.LookAhead(directory, entry, slot);
         });
   }
   if (history.LineCount() > first_added) ReportAndSave(run, history, history_path, first_added);

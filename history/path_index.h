@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/cache_hint.h"
 #include "platform/platform.h"
 
 namespace addkvqs {
@@ -36,32 +37,33 @@ class PathIndex {
   // Whether `is_key(key)` answers true for a key added with `hash`.
   template <typename IsKey>
   bool Contains(std::uint64_t hash, IsKey is_key) const {
-    if (slots_.empty()) return false;
-    const std::size_t mask = slots_.size() - 1;
-    const auto tag = static_cast<std::uint32_t>(hash >> 32);
-    for (std::size_t i = hash & mask; slots_[i].key != kNoKey; i = (i + 1) & mask) {
-      if (slots_[i].tag == tag && is_key(slots_[i].key)) return true;
-    }
-    return false;
+    return FirstKey(hash, is_key) != kNoKey;
   }
   // The first key added with a hash that may be `hash`, or kNoKey: the one
   // a look-up is most likely to compare.
   std::uint32_t FirstTagMatch(std::uint64_t hash) const {
-    if (slots_.empty()) return kNoKey;
-    const std::size_t mask = slots_.size() - 1;
-    const auto tag = static_cast<std::uint32_t>(hash >> 32);
-    for (std::size_t i = hash & mask; slots_[i].key != kNoKey; i = (i + 1) & mask) {
-      if (slots_[i].tag == tag) return slots_[i].key;
-    }
-    return kNoKey;
+    return FirstKey(hash, [](std::uint32_t) { return true; });
   }
   // Where the slot of a hash lies, so that a look-up soon after finds it
   // in the cache.
   void Prefetch(std::uint64_t hash) const {
-    if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+    if (!slots_.empty()) PrefetchForReading(&slots_[hash & (slots_.size() - 1)]);
   }
 
  private:
+  // The first key added with a hash that may be `hash` for which `is_key`
+  // answers true, or kNoKey.
+  template <typename IsKey>
+  std::uint32_t FirstKey(std::uint64_t hash, IsKey is_key) const {
+    if (slots_.empty()) return kNoKey;
+    const std::size_t mask = slots_.size() - 1;
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    for (std::size_t i = hash & mask; slots_[i].key != kNoKey; i = (i + 1) & mask) {
+      if (slots_[i].tag == tag && is_key(slots_[i].key)) return slots_[i].key;
+    }
+    return kNoKey;
+  }
+
   struct Slot {
     std::uint32_t tag;
     std::uint32_t key;

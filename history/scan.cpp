@@ -75,32 +75,26 @@ void ScanMatchingFiles(Platform& platform, std::u16string_view directory, std::u
   bool listing_ended = false;
   const auto read_ahead = [&] {
     while (!listing_ended && count < kScanLookAhead) {
-      DirectoryEntry& entry = ahead[(first + count) % kScanLookAhead];
+      const std::size_t slot = (first + count) % kScanLookAhead;
+      DirectoryEntry& entry = ahead[slot];
       if (!listing->Next(entry)) {
         listing_ended = true;
       } else if (MatchesMask(entry.name, mask) && !entry.is_directory) {
-        if (look_ahead) look_ahead(directory, entry);
+        if (look_ahead) look_ahead(directory, entry, slot);
         ++count;
       }
     }
   };
   std::u16string path;
   for (read_ahead(); count > 0; read_ahead()) {
-    const DirectoryEntry& entry = ahead[first];
+    const std::size_t slot = first;
+    const DirectoryEntry& entry = ahead[slot];
     first = (first + 1) % kScanLookAhead;
     --count;
-    if (filter(directory, entry)) continue;
+    if (filter(directory, entry, slot)) continue;
     JoinPathInto(style, directory, entry.name, JoinCheck::kPlain, path);
     keep(path);
   }
-}
-
-PathList ListMatchingFiles(Platform& platform, std::u16string_view directory,
-                           std::u16string_view mask, const EntryFilter& filter) {
-  PathList kept;
-  ScanMatchingFiles(platform, directory, mask, filter,
-                    [&](std::u16string_view path) { kept.Append(path); });
-  return kept;
 }
 
 }  // namespace addkvqs

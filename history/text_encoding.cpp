@@ -39,6 +39,27 @@ DetectedEncoding DetectByteOrderMark(std::string_view bytes) {
   return {TextEncoding::kAnsi, 0};
 }
 
+std::size_t SizeInUnicodeForm(TextEncoding encoding, std::u16string_view text) {
+  return encoding == TextEncoding::kUtf8 ? Utf8SizeOfWellFormed(text) : 2 * text.size();
+}
+
+char* PutInUnicodeForm(TextEncoding encoding, std::u16string_view text, char* out) {
+  switch (encoding) {
+    case TextEncoding::kUtf8:
+      return EncodeUtf8Into(text, LoneSurrogate::kReplace, out);
+    case TextEncoding::kUtf16LE:
+    case TextEncoding::kUtf16BE:
+      EncodeUtf16Into(
+          text,
+          encoding == TextEncoding::kUtf16LE ? ByteOrder::kLittleEndian : ByteOrder::kBigEndian,
+          out);
+      return out + 2 * text.size();
+    case TextEncoding::kAnsi:
+      break;
+  }
+  return out;
+}
+
 TextCodec::TextCodec(Platform& platform) : ansi_code_page_(platform.AnsiCodePage()) {
   try {
     ansi_ = platform.OpenCodePage(ansi_code_page_);
@@ -96,7 +117,7 @@ std::optional<std::u16string> TextCodec::Decode(TextEncoding encoding,
   return text;
 }
 
-bool TextCodec::EveryAnsiByteRoundTrips() const {
+bool TextCodec::EveryAnsiByteRoundTrips() {
   if (const SingleByteTable* table = AnsiTable()) return table->every_byte_round_trips;
   for (int value = 0; value < 256; ++value) {
     const std::string byte(1, static_cast<char>(value));
@@ -106,7 +127,7 @@ bool TextCodec::EveryAnsiByteRoundTrips() const {
   return true;
 }
 
-const SingleByteTable* TextCodec::AnsiTable() const {
+const SingleByteTable* TextCodec::AnsiTable() {
   if (!ansi_table_made_) {
     ansi_table_made_ = true;
     try {
@@ -160,7 +181,7 @@ std::optional<SingleByteTable> TextCodec::MakeAnsiTable() const {
   return table;
 }
 
-bool TextCodec::EncodeThroughAnsiTableInto(std::u16string_view text, char* out) const {
+bool TextCodec::EncodeThroughAnsiTableInto(std::u16string_view text, char* out) {
   const SingleByteTable* table = AnsiTable();
   if (table == nullptr || !table->every_byte_round_trips) return false;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -182,7 +203,7 @@ bool TextCodec::EncodeThroughAnsiTableInto(std::u16string_view text, char* out) 
   return true;
 }
 
-LineUnits TextCodec::UnitsOf(TextEncoding encoding) const {
+LineUnits TextCodec::UnitsOf(TextEncoding encoding) {
   if (encoding == TextEncoding::kAnsi) {
     if (const auto form = UnicodeFormOf(ansi_code_page_); form && *form != TextEncoding::kUtf8) {
       encoding = *form;
@@ -235,7 +256,8 @@ void TextCodec::DecodeLine(LineUnits units, std::string_view bytes, std::u16stri
       DecodeUtf16Into(bytes, ByteOrder::kBigEndian, text);
       return;
     case LineUnits::kSingleByte: {
-      const SingleByteTable& table = *AnsiTable();
+      // Single-byte units come only from UnitsOf, which made the table.
+      const SingleByteTable& table = *ansi_table_;
       if (table.keeps_ascii && WidenAscii(bytes, text)) return;
       text.resize(bytes.size());
       for (std::size_t i = 0; i < bytes.size(); ++i) {

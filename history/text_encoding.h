@@ -37,6 +37,13 @@ enum class LineUnits {
   kSingleByte,  // one byte one character, through the ANSI code page's table
 };
 
+// Text without lone surrogates has one form in UTF-8 and in UTF-16, which
+// every conversion gives, for the whole text as for each of its lines: its
+// size in bytes in `encoding`, one of the two, and its bytes put into
+// `out`, answering their end.
+std::size_t SizeInUnicodeForm(TextEncoding encoding, std::u16string_view text);
+char* PutInUnicodeForm(TextEncoding encoding, std::u16string_view text, char* out);
+
 // Every byte of a single-byte code page and the character it reads as.
 struct SingleByteTable {
   char16_t characters[256];
@@ -66,10 +73,10 @@ class TextCodec {
   // True when every byte on its own reads as one character that writes back
   // as that byte: then any ANSI text of that code page round-trips, and the
   // loaded bytes need no check of their own.
-  bool EveryAnsiByteRoundTrips() const;
+  bool EveryAnsiByteRoundTrips();
 
   // What the lines of a text in `encoding` are read as.
-  LineUnits UnitsOf(TextEncoding encoding) const;
+  LineUnits UnitsOf(TextEncoding encoding);
   // The number of bytes of one unit.
   static std::size_t UnitSize(LineUnits units) {
     return units == LineUnits::kUtf16LE || units == LineUnits::kUtf16BE ? 2 : 1;
@@ -77,27 +84,29 @@ class TextCodec {
   // Whether a text of these units can be decoded at all; false where Decode
   // gives nothing.
   bool CanDecode(LineUnits units, std::string_view bytes) const;
-  // The text of the bytes of one line of a text that CanDecode; `text`'s
-  // room is reused.
+  // The text of the bytes of one line of a text that CanDecode, of units
+  // that UnitsOf gave; `text`'s room is reused.
   void DecodeLine(LineUnits units, std::string_view bytes, std::u16string& text) const;
   // The bytes of `text` in a single-byte ANSI code page where every byte
   // round-trips, one a code unit into `out`, where every character of the
   // text is one of the code page's: then they are what the conversion
   // gives, and they read back as the text. False otherwise, with `out`
   // undefined.
-  bool EncodeThroughAnsiTableInto(std::u16string_view text, char* out) const;
+  bool EncodeThroughAnsiTableInto(std::u16string_view text, char* out);
 
  private:
   // The table of the ANSI code page where it is a single-byte one, made on
-  // first use from the converter's own conversion of each byte.
-  const SingleByteTable* AnsiTable() const;
+  // first use from the converter's own conversion of each byte: a history
+  // in another encoding never needs it. Only the calls above that may make
+  // it are not const; nothing else changes a codec once it is made.
+  const SingleByteTable* AnsiTable();
   std::optional<SingleByteTable> MakeAnsiTable() const;
 
   std::uint32_t ansi_code_page_;
   std::unique_ptr<const CodePageConverter> ansi_;
   std::unique_ptr<const CodePageConverter> utf8_;
-  mutable bool ansi_table_made_ = false;
-  mutable std::optional<SingleByteTable> ansi_table_;
+  bool ansi_table_made_ = false;
+  std::optional<SingleByteTable> ansi_table_;
 };
 
 }  // namespace addkvqs

@@ -11,8 +11,6 @@ namespace addkvqs {
 class UnitText {
  public:
   void Append(std::u16string_view units) { units_.Append(units.data(), units.size()); }
-  // Makes room for `size` units in all.
-  void Reserve(std::size_t size) { units_.Reserve(size); }
   // As GrowingArray::MakeRoomFor.
   void MakeRoomFor(std::size_t more, Platform& platform) { units_.MakeRoomFor(more, platform); }
   void Clear() { units_.Clear(); }

@@ -165,10 +165,6 @@ class Platform {
   // look at the string, no copy. A platform may answer false for any path;
   // then the caller expands it.
   virtual bool IsFullPath(std::u16string_view /*path*/) { return false; }
-  // Whether IsFullPath, ExpandFullPathInto and LowerCase may be called on
-  // several other threads at once while this one makes calls that do not
-  // change the current directory.
-  virtual bool CanExpandPathsAside() { return false; }
   virtual bool DirectoryExists(std::u16string_view path) = 0;
   // Starts an enumeration of a pattern ending in "*".
   virtual std::unique_ptr<DirectoryListing> FindFiles(std::u16string_view pattern) = 0;

@@ -34,8 +34,6 @@ class PosixPlatform : public Platform {
   FullPath ExpandFullPath(std::u16string_view path) override;
   void ExpandFullPathInto(std::u16string_view path, std::u16string& full) override;
   bool IsFullPath(std::u16string_view path) override;
-  // They read the string and the current directory alone.
-  bool CanExpandPathsAside() override { return true; }
   void PreferLargePages(void* block, std::size_t size) override;
   bool DirectoryExists(std::u16string_view path) override;
   std::unique_ptr<DirectoryListing> FindFiles(std::u16string_view pattern) override;

@@ -117,9 +117,6 @@ class FakePlatform : public Platform {
   std::uint32_t redirected_code_page = kFakeAnsiCodePage;
   // The n-th write (from 1) of a stream fails with the code.
   std::map<std::size_t, ErrorCode> stream_write_errors[2];
-  // Whether paths may be expanded and lower-cased on other threads. The
-  // expander must then touch nothing but what it is given.
-  bool paths_expanded_aside = false;
   // Whether files may be made without a name. Such a file keeps its bytes
   // to itself until its close names it, so that it may be written and
   // flushed on another thread. A path with a create error gets none: the
@@ -175,7 +172,6 @@ class FakePlatform : public Platform {
   FullPath ExpandFullPath(std::u16string_view path) override;
   // Whether the expansion, as it is set up, gives the path back.
   bool IsFullPath(std::u16string_view path) override;
-  bool CanExpandPathsAside() override { return paths_expanded_aside; }
   bool DirectoryExists(std::u16string_view path) override;
   std::unique_ptr<DirectoryListing> FindFiles(std::u16string_view pattern) override;
   void LowerCase(std::u16string& text) override;

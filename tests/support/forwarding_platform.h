@@ -36,7 +36,6 @@ class ForwardingPlatform : public Platform {
     inner_.ExpandFullPathInto(path, full);
   }
   bool IsFullPath(std::u16string_view path) override { return inner_.IsFullPath(path); }
-  bool CanExpandPathsAside() override { return inner_.CanExpandPathsAside(); }
   void PreferLargePages(void* block, std::size_t size) override {
     inner_.PreferLargePages(block, size);
   }

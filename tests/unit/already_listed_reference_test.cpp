@@ -57,7 +57,8 @@ class PerCallFilter {
  public:
   PerCallFilter(RunContext& run, const History& history) : run_(run), history_(history) {}
 
-  bool operator()(std::u16string_view directory, const DirectoryEntry& entry) {
+  bool operator()(std::u16string_view directory, const DirectoryEntry& entry,
+                  std::size_t /*slot*/ = 0) {
     const std::u16string candidate =
         JoinPath(run_.platform.Style(), directory, entry.name, JoinCheck::kValidating);
     for (const std::u16string& line : history_.Lines()) {
@@ -163,9 +164,9 @@ ScanOutcome RunScan(Platform& system, const History& history, std::u16string_vie
     // The filter that can look ahead is told of the entries ahead, as in
     // the merge.
     EntryLookAhead look_ahead;
-    if constexpr (requires { filter.LookAhead(directory, DirectoryEntry{}); }) {
-      look_ahead = [&](std::u16string_view at, const DirectoryEntry& entry) {
-        filter.LookAhead(at, entry);
+    if constexpr (requires { filter.LookAhead(directory, DirectoryEntry{}, 0); }) {
+      look_ahead = [&](std::u16string_view at, const DirectoryEntry& entry, std::size_t slot) {
+        filter.LookAhead(at, entry, slot);
       };
     }
     ScanMatchingFiles(platform, directory, u"*.kvq", std::ref(filter), keep, look_ahead);
@@ -606,9 +607,10 @@ class WindowsStyle : public ::testing::TestWithParam<WindowsCase> {
     return platform;
   }
 
-  static History Loaded(Platform& platform, const std::vector<std::u16string>& lines) {
-    History history(platform);
-    for (const std::u16string& line : lines) history.Append(line);
+  static std::unique_ptr<History> Loaded(Platform& platform,
+                                         const std::vector<std::u16string>& lines) {
+    auto history = std::make_unique<History>(platform);
+    for (const std::u16string& line : lines) history->Append(line);
     return history;
   }
 };
@@ -617,9 +619,9 @@ TEST_P(WindowsStyle, EveryFormOfEntryGetsTheSameAnswerFromBothFilters) {
   const Generated generated = GenerateForms(where_, [](std::u16string_view) { return true; });
   const std::vector<DirectoryEntry> entries = Listing(generated);
   const auto platform = WithListing(entries);
-  const History history = Loaded(*platform, generated.lines);
+  const std::unique_ptr<History> history = Loaded(*platform, generated.lines);
 
-  const ScanOutcome reference = ExpectFiltersAgree(*platform, history, GetParam().target);
+  const ScanOutcome reference = ExpectFiltersAgree(*platform, *history, GetParam().target);
   std::string expected_output;
   for (const DirectoryEntry& entry : entries) {
     if (generated.listed.contains(entry.name)) {
@@ -637,8 +639,8 @@ TEST_P(WindowsStyle, RandomNamesAndHistoriesGetTheSameAnswersFromBothFilters) {
     const Generated generated = GenerateRandom(
         where_, seed, [](std::u16string_view text) { return !HasUnpairedSurrogate(text); });
     const auto platform = WithListing(Listing(generated));
-    const History history = Loaded(*platform, generated.lines);
-    const ScanOutcome reference = ExpectFiltersAgree(*platform, history, GetParam().target);
+    const std::unique_ptr<History> history = Loaded(*platform, generated.lines);
+    const ScanOutcome reference = ExpectFiltersAgree(*platform, *history, GetParam().target);
     EXPECT_GT(reference.skipped, 0);
     EXPECT_FALSE(reference.kept.empty());
   }
@@ -649,8 +651,8 @@ TEST_P(WindowsStyle, AFileNameWithAnInvalidPathCharacterFailsInBothFilters) {
   // Listed last, so that Skipping lines come before the failure.
   generated.files.insert(generated.files.begin(), u"bad<name.kvq");
   const auto platform = WithListing(Listing(generated));
-  const History history = Loaded(*platform, generated.lines);
-  const ScanOutcome reference = ExpectFiltersAgree(*platform, history, GetParam().target);
+  const std::unique_ptr<History> history = Loaded(*platform, generated.lines);
+  const ScanOutcome reference = ExpectFiltersAgree(*platform, *history, GetParam().target);
   EXPECT_EQ(reference.error, u"EArgumentException: Invalid characters in path");
   EXPECT_EQ(reference.skipped, static_cast<std::int32_t>(generated.listed.size()));
 }

@@ -42,11 +42,5 @@ TEST(HistoryEntry, RecognisesTheLinesThatNameAFile) {
   }
 }
 
-TEST(HistoryEntry, AppendedEntryIsThePrefixAndThePathUnchanged) {
-  EXPECT_EQ(MakeHistoryEntry(u"C:\\data\\a.kvq"), u"zf=@C:\\data\\a.kvq");
-  EXPECT_EQ(MakeHistoryEntry(u"/d/a:b.kvq"), u"zf=@/d/a:b.kvq");
-  EXPECT_EQ(MakeHistoryEntry(u"C:\\My Data\\A.KVQ "), u"zf=@C:\\My Data\\A.KVQ ");
-}
-
 }  // namespace
 }  // namespace addkvqs

@@ -43,9 +43,9 @@ class HistoryFileTest : public ::testing::Test {
   // mark and the text in the history's encoding, ANSI while it has none.
   void SaveUnchecked(const History& history, std::u16string_view path) {
     const TextCodec codec(platform_);
-    const TextEncoding encoding = history.Encoding().value_or(TextEncoding::kAnsi);
-    history.WriteEncoded(
-        path, {codec.ByteOrderMark(encoding), codec.Encode(encoding, JoinLines(history.Lines()))});
+    const TextEncoding encoding = history.Loaded().SaveEncoding();
+    const std::string text = codec.Encode(encoding, JoinLines(history.Lines()));
+    history.WriteEncoded(path, {codec.ByteOrderMark(encoding), text, nullptr});
   }
 
   std::string SavedBytes(const History& history) {
@@ -101,7 +101,7 @@ TEST_F(HistoryFileTest, LoadFindsTheEncodingByItsMarkAndCutsTheLines) {
   for (const LoadCase& c : cases) {
     SCOPED_TRACE(ShowBytes(c.bytes));
     const auto history = Loaded(c.bytes);
-    EXPECT_EQ(history->Encoding(), c.encoding);
+    EXPECT_EQ(history->Loaded().Encoding(), c.encoding);
     EXPECT_EQ(history->Lines(), c.lines);
     EXPECT_EQ(platform_.open_files, 0);
   }
@@ -135,7 +135,7 @@ TEST_F(HistoryFileTest, AFailedDecodingLeavesTheEncodingSetAndTheLinesAsTheyWere
       "\xFE\xFF"
       "A";
   EXPECT_NE(Raised([&] { history->LoadFromFile(kPath); }), u"none");
-  EXPECT_EQ(history->Encoding(), TextEncoding::kUtf16BE);
+  EXPECT_EQ(history->Loaded().Encoding(), TextEncoding::kUtf16BE);
   EXPECT_EQ(history->Lines(), (Lines{u"a", u"b"}));
 }
 
@@ -320,11 +320,11 @@ TEST_F(HistoryFileTest, AnAnsiSaveWritesTheMarkOfAUnicodeCodePage) {
     SCOPED_TRACE(c.ansi_code_page);
     platform_.ansi_code_page = c.ansi_code_page;
     const auto history = Loaded(c.loaded);
-    EXPECT_EQ(history->Encoding(), TextEncoding::kAnsi);
+    EXPECT_EQ(history->Loaded().Encoding(), TextEncoding::kAnsi);
     EXPECT_EQ(history->Lines(), c.lines);
     const std::string saved = SavedBytes(*history);
     EXPECT_EQ(ShowBytes(saved), ShowBytes(c.saved));
-    EXPECT_EQ(Loaded(saved)->Encoding(), c.reloaded);
+    EXPECT_EQ(Loaded(saved)->Loaded().Encoding(), c.reloaded);
   }
 }
 
@@ -594,6 +594,37 @@ TEST_F(HistoryFileTest, TheSavedTextIsOneConversionOfAllLinesHoweverTheAppendedA
                           ShowBytes(SavedBytes(*history)));
               }),
               c.raised);
+  }
+}
+
+// The bytes of a save stay as they were while they are held, though the
+// history goes on and saves again into the same room after its loaded
+// bytes (a writer on another thread may still be writing them out). A
+// save that views a block that has moved shows under AddressSanitizer.
+TEST_F(HistoryFileTest, ASaveHeldKeepsItsBytesWhileTheHistoryGoesOn) {
+  struct Case {
+    const char* what;
+    std::string loaded;
+  };
+  const Case cases[] = {
+      // The save puts the loaded lines with CR LF and the appended ones into
+      // the room, and puts them there again.
+      {"lines ending in LF", "\xEF\xBB\xBFzf=@a.kvq\n"},
+      // The appended lines' bytes are in the room already, which grows and
+      // may move.
+      {"lines ending in CR LF", "\xEF\xBB\xBFzf=@a.kvq\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto history = Loaded(c.loaded);
+    history->Append(u"zf=@b.kvq");
+    const EncodedHistory first = history->EncodeWithoutLoss(kPath);
+    const std::string first_bytes(first.text);
+    for (int i = 0; i < 2000; ++i) history->Append(u"zf=@C:\\data\\" + DecimalText(i) + u".kvq");
+    const EncodedHistory second = history->EncodeWithoutLoss(kPath);
+    EXPECT_EQ(ShowBytes(std::string(first.text)), ShowBytes(first_bytes));
+    EXPECT_GT(second.text.size(), first.text.size());
+    EXPECT_EQ(std::string(second.mark) + std::string(second.text), SavedBytes(*history));
   }
 }
 

@@ -109,7 +109,7 @@ TEST_F(LineKeysTest, EachLineGetsTheKeyOfItsExpandedLowerCasedPath) {
   Lines lines;
   for (const KeyCase& c : cases) lines.push_back(c.line);
   const auto history = Loaded(lines);
-  const LineKeys keys = WorkOutLineKeys(*history, platform_, /*lowers_ascii_letters_only=*/true, 1);
+  const LineKeys keys = WorkOutLineKeys(*history, platform_, /*lowers_ascii_letters_only=*/true);
   std::vector<std::u16string> expanded;
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const KeyCase& c = cases[i];
@@ -128,61 +128,26 @@ TEST_F(LineKeysTest, EachLineGetsTheKeyOfItsExpandedLowerCasedPath) {
   EXPECT_EQ(got, expanded);
 }
 
-// Shared among threads, the lines get the very keys they get on one.
-TEST_F(LineKeysTest, ThreadsGiveTheKeysOfOneThread) {
-  const SpelledHistory spelled = SpelledFor(5000);
-  const auto history = Loaded(spelled.lines);
-  const std::size_t count = history->LineCount();
-  ASSERT_EQ(count, spelled.lines.size());
-  const LineKeys alone = WorkOutLineKeys(*history, platform_, true, 1);
-  for (const bool aside : {false, true}) {
-    platform_.paths_expanded_aside = aside;
-    for (const unsigned threads : {2u, 7u}) {
-      SCOPED_TRACE(::testing::Message() << threads << " threads, aside " << aside);
-      const LineKeys shared = WorkOutLineKeys(*history, platform_, true, threads);
-      for (std::size_t i = 0; i < count; ++i) {
-        ASSERT_EQ(shared.kinds[i], alone.kinds[i]) << "line " << i + 1;
-        if (alone.kinds[i] != LineKeyKind::kNoEntry) {
-          ASSERT_EQ(shared.hashes[i], alone.hashes[i]) << "line " << i + 1;
-        }
-      }
-      EXPECT_EQ(shared.expanded, alone.expanded);
-      EXPECT_EQ(shared.expanded_ends, alone.expanded_ends);
-    }
-  }
-}
-
-// A history large enough to be indexed on several threads, where the
-// platform allows it: every spelling names its file or not as the table
-// says, the same with and without the threads.
-TEST_F(LineKeysTest, ALargeHistoryIndexedOnThreadsAnswersAsTheTableSays) {
+// A large history: every spelling names its file or not as the table says.
+TEST_F(LineKeysTest, ALargeHistoryAnswersAsTheTableSays) {
   const SpelledHistory spelled = SpelledFor(140000);
   const auto history = Loaded(spelled.lines);
-  std::string output[2];
-  for (const bool aside : {false, true}) {
-    platform_.paths_expanded_aside = aside;
-    platform_.stream_writes.clear();
-    Console console(platform_);
-    ConsoleMergeReporter reporter(console);
-    RunCounters counters;
-    RunContext run{platform_, reporter, counters};
-    AlreadyListedFilter is_already_listed(run, *history);
-    std::size_t wrong = 0;
-    std::size_t listed = 0;
-    for (std::size_t k = 0; k < spelled.files.size(); ++k) {
-      const bool answer = is_already_listed(kTarget, {spelled.files[k], false});
-      if (answer != spelled.listed[k] && ++wrong <= 5) {
-        ADD_FAILURE() << "aside " << aside << ": "
-                      << EncodeUtf8(spelled.lines[k], LoneSurrogate::kReplace);
-      }
-      listed += spelled.listed[k] ? 1 : 0;
+  Console console(platform_);
+  ConsoleMergeReporter reporter(console);
+  RunCounters counters;
+  RunContext run{platform_, reporter, counters};
+  AlreadyListedFilter is_already_listed(run, *history);
+  std::size_t wrong = 0;
+  std::size_t listed = 0;
+  for (std::size_t k = 0; k < spelled.files.size(); ++k) {
+    const bool answer = is_already_listed(kTarget, {spelled.files[k], false});
+    if (answer != spelled.listed[k] && ++wrong <= 5) {
+      ADD_FAILURE() << EncodeUtf8(spelled.lines[k], LoneSurrogate::kReplace);
     }
-    EXPECT_EQ(wrong, 0u);
-    EXPECT_EQ(counters.SkippedCount, listed);
-    console.FlushAtExit();
-    output[aside ? 1 : 0] = platform_.Written(StdStream::kOutput);
+    listed += spelled.listed[k] ? 1 : 0;
   }
-  EXPECT_EQ(output[0], output[1]);
+  EXPECT_EQ(wrong, 0u);
+  EXPECT_EQ(counters.SkippedCount, listed);
 }
 
 }  // namespace

@@ -18,7 +18,18 @@ using testing::Raised;
 using testing::Show;
 using Paths = std::vector<std::u16string>;
 
-const EntryFilter kKeepAll = [](std::u16string_view, const DirectoryEntry&) { return false; };
+const EntryFilter kKeepAll = [](std::u16string_view, const DirectoryEntry&, std::size_t) {
+  return false;
+};
+
+// The paths the scan keeps, in order.
+Paths ListMatchingFiles(FakePlatform& platform, std::u16string_view directory,
+                        std::u16string_view mask, const EntryFilter& filter) {
+  Paths kept;
+  ScanMatchingFiles(platform, directory, mask, filter,
+                    [&](std::u16string_view path) { kept.emplace_back(path); });
+  return kept;
+}
 
 struct CheckCase {
   const char* what;
@@ -43,7 +54,7 @@ std::u16string PathOfLength(std::size_t length, std::u16string prefix = u"C:\\")
 
 // The checks run on the full path, in a fixed order, each raising at the
 // first failure; the existing directories are C:\data and the long ones.
-TEST(ListMatchingFiles, ChecksTheFullPathInOrder) {
+TEST(ScanMatchingFiles, ChecksTheFullPathInOrder) {
   const std::u16string long247 = PathOfLength(247);
   const std::u16string long248 = PathOfLength(248);
   const std::u16string extended = PathOfLength(300, u"\\\\?\\C:\\");
@@ -115,7 +126,7 @@ TEST(ListMatchingFiles, ChecksTheFullPathInOrder) {
 
 // The same checks stay on POSIX: a colon is refused there too, for it has
 // no drive letter to follow.
-TEST(ListMatchingFiles, ChecksStayAsTheyAreWithPosixPaths) {
+TEST(ScanMatchingFiles, ChecksStayAsTheyAreWithPosixPaths) {
   FakePlatform platform(kPosixPathStyle);
   platform.expander = [](std::u16string_view, std::u16string_view path) {
     return std::optional<std::u16string>(path);
@@ -150,7 +161,7 @@ class ListingTest : public ::testing::Test {
 
   // A filter that records its calls and drops the names in `drop`.
   EntryFilter Recording(std::vector<std::u16string> drop = {}) {
-    return [this, drop](std::u16string_view directory, const DirectoryEntry& entry) {
+    return [this, drop](std::u16string_view directory, const DirectoryEntry& entry, std::size_t) {
       calls_.push_back({std::u16string(directory), entry.name});
       return std::find(drop.begin(), drop.end(), entry.name) != drop.end();
     };
@@ -164,7 +175,7 @@ TEST_F(ListingTest, KeepsMatchingFilesInEnumerationOrderAndSkipsDirectories) {
   for (const std::u16string& directory : std::vector<std::u16string>{u"C:\\data", u"C:\\data\\"}) {
     SCOPED_TRACE(Show(directory));
     calls_.clear();
-    const Paths kept = ListMatchingFiles(platform_, directory, u"*.kvq", Recording()).ToVector();
+    const Paths kept = ListMatchingFiles(platform_, directory, u"*.kvq", Recording());
     EXPECT_EQ(kept, (Paths{u"C:\\data\\z.kvq", u"C:\\data\\B.KVQ", u"C:\\data\\c.Kvq",
                            u"C:\\data\\.kvq", u"C:\\data\\a.kvq"}));
     // The filter sees the directory exactly as passed.
@@ -180,20 +191,64 @@ TEST_F(ListingTest, KeepsMatchingFilesInEnumerationOrderAndSkipsDirectories) {
 
 TEST_F(ListingTest, LeavesOutWhatTheFilterDropsAndGoesOnAfterIt) {
   const Paths kept =
-      ListMatchingFiles(platform_, u"C:\\data", u"*.kvq", Recording({u"z.kvq", u"c.Kvq"}))
-          .ToVector();
+      ListMatchingFiles(platform_, u"C:\\data", u"*.kvq", Recording({u"z.kvq", u"c.Kvq"}));
   EXPECT_EQ(kept, (Paths{u"C:\\data\\B.KVQ", u"C:\\data\\.kvq", u"C:\\data\\a.kvq"}));
   EXPECT_EQ(calls_.size(), 5u);
 }
 
+// Each matching entry is told ahead, at most kScanLookAhead before it is
+// asked about, with the slot it is then asked with; slots go in turn.
+TEST_F(ListingTest, TellsEachEntryAheadWithTheSlotItIsAskedWith) {
+  std::vector<DirectoryEntry>& listing = platform_.listings[u"C:\\data\\*"];
+  listing.clear();
+  constexpr std::size_t kFiles = 3 * kScanLookAhead + 1;
+  for (std::size_t i = 0; i < kFiles; ++i) {
+    std::u16string name(1, static_cast<char16_t>(u'a' + i));
+    listing.push_back({name + u".kvq", false});
+    if (i % 4 == 0) listing.push_back({name + u".txt", false});
+  }
+  struct Told {
+    std::u16string name;
+    std::size_t slot;
+  };
+  std::vector<Told> pending;
+  std::size_t told = 0;
+  std::size_t asked = 0;
+  const EntryLookAhead look_ahead = [&](std::u16string_view, const DirectoryEntry& entry,
+                                        std::size_t slot) {
+    EXPECT_EQ(slot, told % kScanLookAhead) << Show(entry.name);
+    ++told;
+    pending.push_back({entry.name, slot});
+    EXPECT_LE(pending.size(), kScanLookAhead);
+  };
+  const EntryFilter filter = [&](std::u16string_view, const DirectoryEntry& entry,
+                                 std::size_t slot) {
+    ++asked;
+    EXPECT_FALSE(pending.empty());
+    if (pending.empty()) return false;
+    EXPECT_EQ(pending.front().name, entry.name);
+    EXPECT_EQ(pending.front().slot, slot) << Show(entry.name);
+    pending.erase(pending.begin());
+    return false;
+  };
+  Paths kept;
+  ScanMatchingFiles(
+      platform_, u"C:\\data", u"*.kvq", filter,
+      [&](std::u16string_view path) { kept.emplace_back(path); }, look_ahead);
+  EXPECT_EQ(told, kFiles);
+  EXPECT_EQ(asked, kFiles);
+  EXPECT_EQ(kept.size(), kFiles);
+}
+
 TEST_F(ListingTest, AnEnumerationThatCannotStartGivesNothing) {
   platform_.listings.clear();
-  EXPECT_EQ(ListMatchingFiles(platform_, u"C:\\data", u"*.kvq", Recording()).ToVector(), Paths{});
+  EXPECT_EQ(ListMatchingFiles(platform_, u"C:\\data", u"*.kvq", Recording()), Paths{});
   EXPECT_TRUE(calls_.empty());
 }
 
 TEST_F(ListingTest, TheEnumerationIsClosedWhenTheFilterRaises) {
-  const EntryFilter raising = [](std::u16string_view, const DirectoryEntry& entry) -> bool {
+  const EntryFilter raising = [](std::u16string_view, const DirectoryEntry& entry,
+                                 std::size_t) -> bool {
     if (entry.name == u"B.KVQ") throw EArgumentException(u"from the filter");
     return false;
   };

@@ -1,30 +1,32 @@
-#include "history/save_aside.h"
+#include "history/unnamed_file_save.h"
 
 #include <system_error>
+#include <utility>
 
 #include "common/errors.h"
 
 namespace addkvqs {
 
-SaveAside::SaveAside(Platform& platform, const EncodedHistory& encoded, std::u16string_view path,
-                     const FileStamp& original) {
+UnnamedFileSave::UnnamedFileSave(Platform& platform, EncodedHistory encoded,
+                                 std::u16string_view path, const FileStamp& original)
+    : encoded_(std::move(encoded)) {
   // Where no unnamed file can be made, the ordinary save does it all.
   if (!Succeeds([&] { file_ = platform.CreateUnnamed(path); })) return;
   file_->TakeAccessOf(original);
   try {
-    thread_ = std::thread([this, &encoded] { WriteAndFlush(encoded); });
+    thread_ = std::thread([this] { WriteAndFlush(); });
   } catch (const std::system_error&) {
     file_.reset();
   }
 }
 
-SaveAside::~SaveAside() {
+UnnamedFileSave::~UnnamedFileSave() {
   if (thread_.joinable()) thread_.join();
 }
 
-void SaveAside::WriteAndFlush(const EncodedHistory& encoded) {
+void UnnamedFileSave::WriteAndFlush() {
   try {
-    WriteEncodedInto(*file_, encoded);
+    WriteEncodedInto(*file_, encoded_);
     file_->Flush();
     written_ = true;
   } catch (...) {
@@ -32,7 +34,7 @@ void SaveAside::WriteAndFlush(const EncodedHistory& encoded) {
   }
 }
 
-bool SaveAside::Finish() {
+bool UnnamedFileSave::Finish() {
   if (thread_.joinable()) thread_.join();
   const std::unique_ptr<UnnamedFile> file = std::move(file_);
   if (!written_) return false;

@@ -8,24 +8,25 @@
 #include <string_view>
 #include <thread>
 
-#include "history/history_file.h"
+#include "history/history_save.h"
 #include "platform/platform.h"
 
 namespace addkvqs {
 
-class SaveAside {
+class UnnamedFileSave {
  public:
   // Starts where the platform makes unnamed files and a thread starts, else
-  // does nothing; `encoded` must outlive the object. The file takes over
-  // the owner and permission bits of the file `original` was taken of.
-  SaveAside(Platform& platform, const EncodedHistory& encoded, std::u16string_view path,
-            const FileStamp& original);
+  // does nothing. The save holds its own copy of `encoded`, and with it the
+  // bytes, until the thread is done. The file takes over the owner and
+  // permission bits of the file `original` was taken of.
+  UnnamedFileSave(Platform& platform, EncodedHistory encoded, std::u16string_view path,
+                  const FileStamp& original);
   // Waits for the thread; a file that was not named is dropped.
-  ~SaveAside();
-  SaveAside(const SaveAside&) = delete;
-  SaveAside& operator=(const SaveAside&) = delete;
+  ~UnnamedFileSave();
+  UnnamedFileSave(const UnnamedFileSave&) = delete;
+  UnnamedFileSave& operator=(const UnnamedFileSave&) = delete;
 
-  // Whether a file is being written aside.
+  // Whether a file is being written.
   bool Started() const { return file_ != nullptr; }
   // Waits for the thread and gives the file its name. False where nothing
   // was started or a step failed: nothing is named then, and the caller
@@ -33,8 +34,9 @@ class SaveAside {
   bool Finish();
 
  private:
-  void WriteAndFlush(const EncodedHistory& encoded);
+  void WriteAndFlush();
 
+  const EncodedHistory encoded_;
   std::unique_ptr<UnnamedFile> file_;
   std::thread thread_;
   bool written_ = false;  // set on the thread, read once it was joined

@@ -1,0 +1,343 @@
+#include "history/history_save.h"
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/error_messages.h"
+#include "common/text.h"
+#include "history/history_file_access.h"
+#include "history/lines.h"
+#include "history/pieces.h"
+
+namespace addkvqs {
+namespace {
+
+// One write of what is left of a piece; a write that fails counts as one
+// that put out nothing.
+std::size_t WriteRest(File& file, std::string_view piece, std::size_t done) {
+  std::size_t written = 0;
+  Succeeds([&] { written = file.Write(piece.data() + done, piece.size() - done); });
+  return written;
+}
+
+// Hands a piece to the file in one write, and what is left once more for
+// every write that put something out.
+void WritePiece(File& file, std::string_view piece) {
+  if (piece.empty()) return;
+  std::size_t done = WriteRest(file, piece, 0);
+  while (done < piece.size()) {
+    const std::size_t written = WriteRest(file, piece, done);
+    if (written == 0) throw StreamWriteError();
+    done += written;
+  }
+}
+
+// The first line at which a list of `a` lines and one of `b` lines differ,
+// as a line number, or 0 where they are the same; `same(i)` tells whether
+// the lines at index `i` of both are.
+template <typename Same>
+std::size_t FirstDifferentLine(std::size_t a, std::size_t b, Same same) {
+  const std::size_t common = std::min(a, b);
+  for (std::size_t i = 0; i < common; ++i) {
+    if (!same(i)) return i + 1;
+  }
+  return a == b ? 0 : common + 1;
+}
+
+// The earliest of the lines offered, and whether the text was cut there at
+// a NUL.
+class EarliestLine {
+ public:
+  void Offer(std::size_t line, bool at_nul = false) {
+    if (line != 0 && (line_ == 0 || line < line_)) {
+      line_ = line;
+      at_nul_ = at_nul;
+    }
+  }
+  std::size_t Line() const { return line_; }
+  bool AtNul() const { return at_nul_; }
+
+ private:
+  std::size_t line_ = 0;
+  bool at_nul_ = false;
+};
+
+// The save of the lines of one history in its encoding.
+class SaveEncoder {
+ public:
+  SaveEncoder(Platform& platform, TextCodec& codec, LoadedLines& loaded,
+              const AppendedLines& appended, std::u16string_view history_path)
+      : platform_(platform),
+        codec_(codec),
+        loaded_(loaded),
+        appended_(appended),
+        history_path_(history_path),
+        encoding_(loaded.SaveEncoding()) {}
+
+  EncodedHistory Encode();
+
+ private:
+  // Raises the error of a line that cannot be saved.
+  [[noreturn]] void RaiseLossyLine(std::size_t line, bool at_nul) const {
+    const std::u16string path = FullPathForMessage(platform_, history_path_);
+    if (at_nul) throw NulCharacterInFile(path, line);
+    throw LineCannotBeSaved(path, line);
+  }
+  EncodedHistory Held(std::string_view text) const {
+    return {codec_.ByteOrderMark(encoding_), text, loaded_.Block()};
+  }
+
+  // The save that keeps the loaded bytes and converts the appended text.
+  EncodedHistory EncodeAppendedText();
+  // The first appended line with a lone surrogate, as a line number, or 0.
+  std::size_t FirstAppendedLineWithLoneSurrogate() const;
+  // The first appended line that would not read back through the ANSI code
+  // page, as a line number, or 0; `encoded` is the appended text in it.
+  std::size_t FirstLossyAppendedLine(std::string_view encoded) const;
+  // Writes the appended lines' bytes at the given place; false when it
+  // cannot, and the save must take another way.
+  using PutAppended = std::function<bool(char*)>;
+  // The save's text placed after the loaded bytes, or in their place, its
+  // last `appended_size` bytes put by `put_appended`; empty with a null
+  // data pointer where that failed.
+  std::string_view PlaceSavedText(std::size_t appended_size, const PutAppended& put_appended);
+
+  // The save by one conversion of all lines joined, checked line by line
+  // where the whole does not come back.
+  EncodedHistory EncodeWholeText();
+  std::vector<std::u16string> AllLines() const;
+  // Lines that hold a lone surrogate: UTF-8 cannot hold one at all; UTF-16
+  // would, but a name appended with one came from bytes the name encoding
+  // of the system does not define, so the entry would name no file.
+  void OfferUnpairedSurrogates(const std::vector<std::u16string>& lines,
+                               EarliestLine& earliest) const;
+  void OfferCodePageLosses(const std::vector<std::u16string>& lines, std::u16string_view joined,
+                           std::string_view encoded, EarliestLine& earliest);
+
+  Platform& platform_;
+  TextCodec& codec_;
+  LoadedLines& loaded_;
+  const AppendedLines& appended_;
+  std::u16string_view history_path_;
+  const TextEncoding encoding_;
+};
+
+EncodedHistory SaveEncoder::Encode() {
+  if (!KeepsLoadedBytes(codec_, loaded_, encoding_)) return EncodeWholeText();
+  if (loaded_.NulLine() != 0) RaiseLossyLine(loaded_.NulLine(), /*at_nul=*/true);
+  if (appended_.AsSavedBytes()) {
+    // The text is in place already: the loaded bytes and the appended ones.
+    return Held(loaded_.TextAndAfter(appended_.SavedBytesSize()));
+  }
+  return EncodeAppendedText();
+}
+
+EncodedHistory SaveEncoder::EncodeAppendedText() {
+  // The whole text converts as its loaded part and its appended part do,
+  // which meet at a line break; the appended part is written straight into
+  // its place where it can be.
+  const std::u16string_view text = appended_.Text();
+  const std::size_t lone_surrogate_line = FirstAppendedLineWithLoneSurrogate();
+  if (encoding_ != TextEncoding::kAnsi) {
+    if (lone_surrogate_line != 0) RaiseLossyLine(lone_surrogate_line, /*at_nul=*/false);
+    return Held(PlaceSavedText(SizeInUnicodeForm(encoding_, text), [&](char* out) {
+      PutInUnicodeForm(encoding_, text, out);
+      return true;
+    }));
+  }
+  if (lone_surrogate_line == 0) {
+    const std::string_view placed = PlaceSavedText(
+        text.size(), [&](char* out) { return codec_.EncodeThroughAnsiTableInto(text, out); });
+    if (placed.data() != nullptr) return Held(placed);
+  }
+  const std::string encoded = codec_.Encode(encoding_, text);
+  if (const std::size_t lossy = FirstLossyAppendedLine(encoded)) {
+    RaiseLossyLine(lossy, /*at_nul=*/false);
+  }
+  return Held(PlaceSavedText(encoded.size(), [&](char* out) {
+    encoded.copy(out, encoded.size());
+    return true;
+  }));
+}
+
+std::size_t SaveEncoder::FirstAppendedLineWithLoneSurrogate() const {
+  // Each line ends in CR LF, so a pair never spans two lines: a line holds
+  // a lone surrogate exactly where the whole text does.
+  const std::u16string_view text = appended_.Text();
+  if (!HasUnpairedSurrogate(text)) return 0;
+  for (std::size_t i = 0; i < appended_.Count(); ++i) {
+    const LineSpan span = appended_.Span(i);
+    if (HasUnpairedSurrogate(text.substr(span.begin, span.length))) {
+      return loaded_.Count() + 1 + i;
+    }
+  }
+  return 0;
+}
+
+std::size_t SaveEncoder::FirstLossyAppendedLine(std::string_view encoded) const {
+  const std::size_t lossy = FirstAppendedLineWithLoneSurrogate();
+  // Through a code page a character may not come back as it went in. The
+  // loaded lines come back (every byte does), so only the appended ones
+  // are looked at.
+  const std::optional<std::u16string> back = codec_.Decode(TextEncoding::kAnsi, encoded);
+  if (back.value_or(u"") == appended_.Text()) return lossy;
+  const CutText cut = CutLines(back.value_or(u""));
+  std::u16string scratch;
+  const std::size_t differs =
+      FirstDifferentLine(cut.lines.size(), appended_.Count(),
+                         [&](std::size_t i) { return cut.lines[i] == appended_.Line(i, scratch); });
+  if (differs == 0) return lossy;
+  const std::size_t line = loaded_.Count() + differs;
+  return lossy == 0 ? line : std::min(lossy, line);
+}
+
+std::string_view SaveEncoder::PlaceSavedText(std::size_t appended_size,
+                                             const PutAppended& put_appended) {
+  if (loaded_.InCrlfForm()) {
+    // The loaded text is its lines joined with CR LF: it stays as it is,
+    // and the appended lines follow it.
+    if (!put_appended(loaded_.SetRoomAfter(appended_size))) return {};
+    return loaded_.TextAndAfter(appended_size);
+  }
+  // Each loaded line's bytes, then CR LF, after the loaded bytes.
+  const std::string line_break = codec_.Encode(encoding_, u"\r\n");
+  const std::size_t unit = loaded_.UnitSize();
+  std::size_t old_size = 0;
+  for (const LineSpan& span : loaded_.Spans()) old_size += span.length * unit + line_break.size();
+  char* const start = loaded_.SetRoomAfter(old_size + appended_size);
+  char* out = start;
+  const std::string_view text = loaded_.Text();
+  for (const LineSpan& span : loaded_.Spans()) {
+    out += text.substr(span.begin * unit, span.length * unit).copy(out, span.length * unit);
+    out += line_break.copy(out, line_break.size());
+  }
+  if (!put_appended(out)) return {};
+  return loaded_.After(old_size + appended_size);
+}
+
+std::vector<std::u16string> SaveEncoder::AllLines() const {
+  std::vector<std::u16string> lines;
+  lines.reserve(loaded_.Count() + appended_.Count());
+  std::u16string scratch;
+  for (std::size_t i = 0; i < loaded_.Count(); ++i) lines.emplace_back(loaded_.Line(i, scratch));
+  for (std::size_t i = 0; i < appended_.Count(); ++i) {
+    lines.emplace_back(appended_.Line(i, scratch));
+  }
+  return lines;
+}
+
+EncodedHistory SaveEncoder::EncodeWholeText() {
+  const std::vector<std::u16string> lines = AllLines();
+  const std::u16string joined = JoinLines(lines);
+  auto encoded = std::make_shared<const std::string>(codec_.Encode(encoding_, joined));
+  EarliestLine earliest;
+  earliest.Offer(loaded_.NulLine(), /*at_nul=*/true);
+  OfferUnpairedSurrogates(lines, earliest);
+  if (encoding_ == TextEncoding::kAnsi) OfferCodePageLosses(lines, joined, *encoded, earliest);
+  if (earliest.Line() != 0) RaiseLossyLine(earliest.Line(), earliest.AtNul());
+  const std::string_view text = *encoded;
+  return {codec_.ByteOrderMark(encoding_), text, std::move(encoded)};
+}
+
+void SaveEncoder::OfferUnpairedSurrogates(const std::vector<std::u16string>& lines,
+                                          EarliestLine& earliest) const {
+  const bool utf16 = encoding_ == TextEncoding::kUtf16LE || encoding_ == TextEncoding::kUtf16BE;
+  for (std::size_t i = utf16 ? loaded_.Count() : 0; i < lines.size(); ++i) {
+    if (HasUnpairedSurrogate(lines[i])) {
+      earliest.Offer(i + 1);
+      return;
+    }
+  }
+}
+
+// Through a code page, text may not come back as it went in: a character the
+// code page cannot hold is replaced, and bytes it does not map decode to a
+// stand-in that encodes to other bytes. Only a text that fails is looked at
+// line by line.
+void SaveEncoder::OfferCodePageLosses(const std::vector<std::u16string>& lines,
+                                      std::u16string_view joined, std::string_view encoded,
+                                      EarliestLine& earliest) {
+  // Whether the encoded text decodes to the joined text, piece by piece.
+  std::u16string_view rest = joined;
+  const bool decodes_back =
+      EveryPieceEndingAfterLineFeed(encoded,
+                                    [&](std::string_view piece) {
+                                      const std::optional<std::u16string> back =
+                                          codec_.Decode(TextEncoding::kAnsi, piece);
+                                      if (!back || rest.substr(0, back->size()) != *back)
+                                        return false;
+                                      rest.remove_prefix(back->size());
+                                      return true;
+                                    }) &&
+      rest.empty();
+  if (!decodes_back) {
+    const CutText back = CutLines(codec_.Decode(TextEncoding::kAnsi, encoded).value_or(u""));
+    earliest.Offer(FirstDifferentLine(back.lines.size(), lines.size(),
+                                      [&](std::size_t i) { return back.lines[i] == lines[i]; }));
+  }
+
+  if (codec_.EveryAnsiByteRoundTrips()) return;
+  const auto round_trips = [&](std::string_view bytes) {
+    const std::optional<std::u16string> text = codec_.Decode(TextEncoding::kAnsi, bytes);
+    return text && codec_.Encode(TextEncoding::kAnsi, *text) == bytes;
+  };
+  const std::string_view loaded_text = loaded_.Text();
+  if (EveryPieceEndingAfterLineFeed(loaded_text, round_trips)) return;
+  const auto byte_lines = CutByteLines(loaded_text).lines;
+  for (std::size_t i = 0; i < byte_lines.size(); ++i) {
+    if (!round_trips(byte_lines[i])) {
+      earliest.Offer(i + 1);
+      return;
+    }
+  }
+  // The whole differs though no single line does: name the first.
+  earliest.Offer(1);
+}
+
+}  // namespace
+
+bool KeepsLoadedBytes(TextCodec& codec, const LoadedLines& loaded, TextEncoding encoding) {
+  const LineUnits units = codec.UnitsOf(encoding);
+  if (units == LineUnits::kWholeTextOnly) return false;
+  if (loaded.Count() != 0 && (encoding != loaded.Encoding() || units != loaded.Units())) {
+    return false;
+  }
+  // An ANSI code page that stands for a Unicode form is checked as a whole.
+  if (encoding == TextEncoding::kAnsi && units != LineUnits::kSingleByte) return false;
+  // Well-formed UTF-8 and UTF-16 write back as they were read; a single-byte
+  // code page where every byte does.
+  return units != LineUnits::kSingleByte || codec.EveryAnsiByteRoundTrips();
+}
+
+EncodedHistory EncodeWithoutLoss(Platform& platform, TextCodec& codec, LoadedLines& loaded,
+                                 const AppendedLines& appended, std::u16string_view history_path) {
+  return SaveEncoder(platform, codec, loaded, appended, history_path).Encode();
+}
+
+void WriteEncodedInto(File& file, const EncodedHistory& encoded) {
+  WritePiece(file, encoded.mark);
+  WritePiece(file, encoded.text);
+}
+
+void WriteEncodedFile(Platform& platform, std::u16string_view path, const EncodedHistory& encoded,
+                      const FileStamp& original) {
+  std::unique_ptr<File> file;
+  try {
+    file = platform.CreateAlways(path);
+  } catch (const EOSError& error) {
+    throw CannotCreateFile(FullPathForMessage(platform, path), platform.ErrorText(error.Code()));
+  }
+  file->TakeAccessOf(original);
+  WriteEncodedInto(*file, encoded);
+  // A close that fails may have lost what was written.
+  try {
+    file->Close();
+  } catch (const EOSError&) {
+    throw StreamWriteError();
+  }
+}
+
+}  // namespace addkvqs

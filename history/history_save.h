@@ -1,0 +1,44 @@
+// The save of a history: the bytes it writes, made only where every line
+// would load back as it is held and nothing loaded is dropped, and their
+// write to a file.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "history/appended_lines.h"
+#include "history/loaded_lines.h"
+#include "history/text_encoding.h"
+#include "platform/platform.h"
+
+namespace addkvqs {
+
+// The bytes a save writes: the mark, then the text. A copy holds the text
+// for as long as it lives, whatever becomes of the history.
+struct EncodedHistory {
+  std::string_view mark;
+  std::string_view text;
+  std::shared_ptr<const void> holder;  // what `text` lies in
+};
+
+// Whether a save in `encoding` can keep the loaded lines' bytes as they are
+// and convert only the appended lines.
+bool KeepsLoadedBytes(TextCodec& codec, const LoadedLines& loaded, TextEncoding encoding);
+
+// The bytes a save of the loaded and appended lines writes, in the loaded
+// encoding; raises EEncodingError naming `history_path` and the first line
+// that would not load back as it is. The text may be put in the room after
+// the loaded bytes.
+EncodedHistory EncodeWithoutLoss(Platform& platform, TextCodec& codec, LoadedLines& loaded,
+                                 const AppendedLines& appended, std::u16string_view history_path);
+
+// Writes the mark, then the text, each in one write where the file takes it
+// whole; raises EWriteError.
+void WriteEncodedInto(File& file, const EncodedHistory& encoded);
+// Writes the bytes to a new file at `path`, which the close must keep and
+// which takes over the owner and permission bits of the file `original` was
+// taken of; raises EFCreateError or EWriteError.
+void WriteEncodedFile(Platform& platform, std::u16string_view path, const EncodedHistory& encoded,
+                      const FileStamp& original);
+
+}  // namespace addkvqs

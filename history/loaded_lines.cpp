@@ -1,0 +1,196 @@
+#include "history/loaded_lines.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "common/error_messages.h"
+#include "history/growing_array.h"
+#include "history/history_file_access.h"
+
+namespace addkvqs {
+namespace {
+
+// The load holds the byte count as a signed 32-bit number.
+constexpr std::uint64_t kLargestHistoryFile = 0x7FFFFFFF;
+
+// What the room after the loaded bytes grows by beyond doubling.
+constexpr std::size_t kMoreRoom = 64 * 1024;
+
+// UTF-16 in the machine's own byte order.
+constexpr LineUnits kNativeUnits =
+    std::endian::native == std::endian::little ? LineUnits::kUtf16LE : LineUnits::kUtf16BE;
+
+struct FileContent {
+  ByteBuffer bytes;  // the file's bytes, then room
+  std::size_t size = 0;
+  FileStamp stamp;
+};
+
+// One read of the whole file's exact size into one buffer, which has room
+// after it for the bytes of appended lines.
+FileContent ReadWholeFile(Platform& platform, std::u16string_view path) {
+  const std::unique_ptr<File> file = OpenForReading(platform, path);
+  FileContent content;
+  try {
+    content.stamp = file->Stamp();
+    const std::uint64_t size = file->SizeFromPosition();
+    if (size > kLargestHistoryFile) throw FileTooLarge(FullPathForMessage(platform, path));
+    content.size = static_cast<std::size_t>(size);
+    ByteBuffer& bytes = content.bytes;
+    // The room that the appended lines' bytes would first grow into is
+    // there from the start: growing the block later could move the loaded
+    // bytes to pages of another size, and lines are looked up in them at
+    // random while the directory is scanned. Where addresses are 64 bits
+    // wide, room that is never written costs no memory; elsewhere address
+    // space is scarce, and the block takes the exact size.
+    const bool wide_addresses = sizeof(void*) >= 8;
+    if (!wide_addresses || !bytes.TryResize(GrownRoom(content.size, content.size, kMoreRoom))) {
+      bytes.Resize(content.size);
+    }
+    platform.PreferLargePages(bytes.Data(), bytes.Size());
+    const std::size_t read = content.size == 0 ? 0 : file->Read(bytes.Data(), content.size);
+    if (read != content.size) throw FileReadShort(FullPathForMessage(platform, path));
+  } catch (const EOSError& error) {
+    RaiseCannotRead(platform, path, error);
+  }
+  return content;
+}
+
+// The lines of a text read unit by unit, in the units' own order.
+CutSpans CutLoadedText(LineUnits units, std::string_view text, std::vector<LineSpan> room) {
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
+  if (units == kNativeUnits) return CutNativeUnitsIntoSpans(text, std::move(room));
+  switch (units) {
+    case LineUnits::kUtf16LE:
+      return CutIntoSpans(
+          text.size() / 2,
+          [&](std::size_t i) -> std::uint32_t { return byte(2 * i) | byte(2 * i + 1) << 8; },
+          std::move(room));
+    case LineUnits::kUtf16BE:
+      return CutIntoSpans(
+          text.size() / 2,
+          [&](std::size_t i) -> std::uint32_t { return byte(2 * i) << 8 | byte(2 * i + 1); },
+          std::move(room));
+    default:
+      // UTF-8 and single-byte code pages: CR, LF and NUL are bytes of their
+      // own and stand for nothing else.
+      return CutBytesIntoSpans(text, std::move(room));
+  }
+}
+
+// Room for the spans of a text of `size` bytes, large enough for the lines of
+// paths most histories hold; the spans are looked up at random while the
+// directory is scanned, so the platform is asked for large pages for them.
+std::vector<LineSpan> SpanRoom(Platform& platform, std::size_t size) {
+  constexpr std::size_t kShortLine = 32;
+  std::vector<LineSpan> room;
+  room.reserve(size / kShortLine + 1);
+  platform.PreferLargePages(room.data(), room.capacity() * sizeof(LineSpan));
+  return room;
+}
+
+// UTF-16 bytes in the machine's own order are the code units themselves,
+// where they lie on a unit's boundary in memory: then a line is read in
+// place.
+std::optional<std::u16string_view> AsNativeCodeUnits(LineUnits units, std::string_view bytes) {
+  if (units != kNativeUnits ||
+      reinterpret_cast<std::uintptr_t>(bytes.data()) % alignof(char16_t) != 0) {
+    return std::nullopt;
+  }
+  return std::u16string_view(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2);
+}
+
+}  // namespace
+
+void LoadedLines::Load(std::u16string_view path) {
+  FileContent content = ReadWholeFile(platform_, path);
+  // The stamp and the encoding stay set where the text then fails to
+  // decode; the lines and bytes stay as they were.
+  stamp_ = content.stamp;
+  const std::string_view bytes = content.bytes.View().substr(0, content.size);
+  const DetectedEncoding detected = DetectByteOrderMark(bytes);
+  encoding_ = detected.encoding;
+  const std::string_view text = bytes.substr(detected.mark_length);
+  const LineUnits units = codec_.UnitsOf(detected.encoding);
+  std::u16string decoded;
+  CutSpans cut;
+  if (units == LineUnits::kWholeTextOnly) {
+    std::optional<std::u16string> whole = codec_.Decode(detected.encoding, text);
+    if (!whole) throw NoMappingForUnicodeCharacter();
+    decoded = std::move(*whole);
+    cut = CutIntoSpans(
+        decoded.size(), [&](std::size_t i) -> std::uint32_t { return decoded[i]; },
+        SpanRoom(platform_, decoded.size()));
+  } else {
+    if (!codec_.CanDecode(units, text)) throw NoMappingForUnicodeCharacter();
+    cut = CutLoadedText(units, text, SpanRoom(platform_, text.size()));
+    // A last odd byte of UTF-16 is no part of the text: the loaded bytes
+    // would not be saved as they are.
+    if (TextCodec::UnitSize(units) == 2 && text.size() % 2 != 0) {
+      cut.every_line_ends_with_crlf = false;
+    }
+  }
+
+  block_ = std::make_shared<ByteBuffer>(std::move(content.bytes));
+  size_ = content.size;
+  mark_length_ = detected.mark_length;
+  units_ = units;
+  decoded_ = std::move(decoded);
+  spans_ = std::move(cut.lines);
+  nul_line_ = cut.nul_line;
+  in_crlf_form_ = cut.every_line_ends_with_crlf;
+}
+
+std::u16string_view LoadedLines::Line(std::size_t index, std::u16string& scratch) const {
+  const LineSpan span = spans_[index];
+  if (units_ == LineUnits::kWholeTextOnly) {
+    return std::u16string_view(decoded_).substr(span.begin, span.length);
+  }
+  const std::size_t unit = UnitSize();
+  return LineOfUnits(Text().substr(span.begin * unit, span.length * unit), scratch);
+}
+
+std::u16string_view LoadedLines::LineOfUnits(std::string_view bytes,
+                                             std::u16string& scratch) const {
+  if (const std::optional<std::u16string_view> units = AsNativeCodeUnits(units_, bytes)) {
+    return *units;
+  }
+  codec_.DecodeLine(units_, bytes, scratch);
+  return scratch;
+}
+
+const void* LoadedLines::LineStart(std::size_t index) const {
+  const LineSpan span = spans_[index];
+  if (units_ == LineUnits::kWholeTextOnly) return decoded_.data() + span.begin;
+  return Text().data() + span.begin * UnitSize();
+}
+
+char* LoadedLines::OwnRoom() {
+  if (block_.use_count() > 1) {
+    auto own = std::make_shared<ByteBuffer>();
+    own->Resize(block_->Size());
+    if (block_->Size() != 0) std::memcpy(own->Data(), block_->Data(), block_->Size());
+    block_ = std::move(own);
+  }
+  return block_->Data() + size_;
+}
+
+char* LoadedLines::GrowRoomAfter(std::size_t size) {
+  OwnRoom();
+  const std::size_t needed = size_ + size;
+  if (needed > block_->Size()) {
+    // A large block grows where it lies, without a copy.
+    block_->Resize(GrownRoom(needed, block_->Size(), kMoreRoom));
+    platform_.PreferLargePages(block_->Data(), block_->Size());
+  }
+  return OwnRoom();
+}
+
+char* LoadedLines::SetRoomAfter(std::size_t size) {
+  OwnRoom();
+  block_->Resize(size_ + size);
+  return OwnRoom();
+}
+
+}  // namespace addkvqs
