@@ -33,7 +33,7 @@ void AlreadyListedFilter::IndexHistoryOnFirstUse() {
   line_count_ = history_.LineCount();
   // Keys count lines and expanded paths, one of each at most a line.
   if (line_count_ >= PathIndex::kNoKey / 2) throw std::length_error("too many history lines");
-  index_.Reserve(line_count_, run_.platform);
+  index_.Reserve(line_count_);
   // The slots of a table larger than the cache are far apart: keys go in a
   // batch at a time, each slot asked for well before it is written.
   constexpr std::size_t kBatch = 16;
@@ -46,7 +46,7 @@ void AlreadyListedFilter::IndexHistoryOnFirstUse() {
   };
   const LineKeys line_keys = WorkOutLineKeys(history_, run_.platform, lowers_ascii_letters_only_);
   // The expanded paths that are not their lines' own, in line order.
-  expanded_.MakeRoomFor(line_keys.expanded.size(), run_.platform);
+  expanded_.MakeRoomFor(line_keys.expanded.size());
   expanded_.Append(line_keys.expanded);
   for (std::size_t i = 0; i < line_count_; ++i) {
     const LineKeyKind kind = line_keys.kinds[i];
@@ -54,7 +54,7 @@ void AlreadyListedFilter::IndexHistoryOnFirstUse() {
     hashes[pending] = line_keys.hashes[i];
     keys[pending] = static_cast<std::uint32_t>(i);
     if (kind == LineKeyKind::kExpanded) {
-      expanded_ends_.PushBack(line_keys.expanded_ends[expanded_ends_.Size()], run_.platform);
+      expanded_ends_.PushBack(line_keys.expanded_ends[expanded_ends_.Size()]);
       keys[pending] = static_cast<std::uint32_t>(line_count_ + expanded_ends_.Size() - 1);
     }
     index_.Prefetch(hashes[pending]);

@@ -37,9 +37,8 @@ void AppendedLines::AppendText(std::u16string_view first, std::u16string_view se
   if (text_.Size() + length + 2 > UINT32_MAX) {
     throw std::length_error("the appended lines exceed 4 Gi code units");
   }
-  spans_.PushBack({static_cast<std::uint32_t>(text_.Size()), static_cast<std::uint32_t>(length)},
-                  platform_);
-  text_.MakeRoomFor(length + 2, platform_);
+  spans_.PushBack({static_cast<std::uint32_t>(text_.Size()), static_cast<std::uint32_t>(length)});
+  text_.MakeRoomFor(length + 2);
   text_.Append(first);
   text_.Append(second);
   text_.Append(u"\r\n");
@@ -74,8 +73,7 @@ bool AppendedLines::AppendSavedBytes(std::u16string_view first, std::u16string_v
     }
   }
   spans_.PushBack({static_cast<std::uint32_t>(saved_bytes_ / unit),
-                   static_cast<std::uint32_t>(size / unit - kLineBreak.size())},
-                  platform_);
+                   static_cast<std::uint32_t>(size / unit - kLineBreak.size())});
   saved_bytes_ += size;
   return true;
 }

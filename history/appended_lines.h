@@ -22,8 +22,7 @@ namespace addkvqs {
 // every line is UTF-16 text followed by CR LF, with spans in its code units.
 class AppendedLines {
  public:
-  AppendedLines(Platform& platform, TextCodec& codec, LoadedLines& loaded)
-      : platform_(platform), codec_(codec), loaded_(loaded) {}
+  AppendedLines(TextCodec& codec, LoadedLines& loaded) : codec_(codec), loaded_(loaded) {}
 
   // Drops every line; they are then kept as saved bytes from the first one
   // where `as_saved_bytes`.
@@ -51,7 +50,6 @@ class AppendedLines {
   // goes too.
   void KeepAsText();
 
-  Platform& platform_;
   TextCodec& codec_;
   LoadedLines& loaded_;
   bool as_saved_bytes_ = false;

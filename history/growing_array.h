@@ -10,7 +10,6 @@
 #include <type_traits>
 
 #include "history/byte_buffer.h"
-#include "platform/platform.h"
 
 namespace addkvqs {
 
@@ -32,20 +31,8 @@ class GrowingArray {
     size_ += count;
   }
   void PushBack(const T& value) { Append(&value, 1); }
-  // PushBack with the room made as MakeRoomFor makes it.
-  void PushBack(const T& value, Platform& platform) {
-    MakeRoomFor(1, platform);
-    PushBack(value);
-  }
-  // Makes room for `more` values after the last as Append does, and offers
-  // a room that changed to the system for large pages before anything is
-  // written to its new part: an array that is written once and read again
-  // at random is faulted in far fewer pages so.
-  void MakeRoomFor(std::size_t more, Platform& platform) {
-    const std::size_t before = room_.Size();
-    MakeRoom(size_ + more);
-    if (room_.Size() != before) platform.PreferLargePages(room_.Data(), room_.Size());
-  }
+  // Makes room for `more` values after the last as Append does.
+  void MakeRoomFor(std::size_t more) { MakeRoom(size_ + more); }
   void Clear() { size_ = 0; }
   std::size_t Size() const { return size_; }
   const T* Data() const { return reinterpret_cast<const T*>(room_.Data()); }

@@ -24,7 +24,7 @@ class History {
       : platform_(platform),
         codec_(platform),
         loaded_(platform, codec_),
-        appended_(platform, codec_, loaded_) {}
+        appended_(codec_, loaded_) {}
   History(const History&) = delete;
   History& operator=(const History&) = delete;
 

@@ -38,17 +38,7 @@ FileContent ReadWholeFile(Platform& platform, std::u16string_view path) {
     if (size > kLargestHistoryFile) throw FileTooLarge(FullPathForMessage(platform, path));
     content.size = static_cast<std::size_t>(size);
     ByteBuffer& bytes = content.bytes;
-    // The room that the appended lines' bytes would first grow into is
-    // there from the start: growing the block later could move the loaded
-    // bytes to pages of another size, and lines are looked up in them at
-    // random while the directory is scanned. Where addresses are 64 bits
-    // wide, room that is never written costs no memory; elsewhere address
-    // space is scarce, and the block takes the exact size.
-    const bool wide_addresses = sizeof(void*) >= 8;
-    if (!wide_addresses || !bytes.TryResize(GrownRoom(content.size, content.size, kMoreRoom))) {
-      bytes.Resize(content.size);
-    }
-    platform.PreferLargePages(bytes.Data(), bytes.Size());
+    bytes.Resize(content.size);
     const std::size_t read = content.size == 0 ? 0 : file->Read(bytes.Data(), content.size);
     if (read != content.size) throw FileReadShort(FullPathForMessage(platform, path));
   } catch (const EOSError& error) {
@@ -81,12 +71,11 @@ CutSpans CutLoadedText(LineUnits units, std::string_view text, std::vector<LineS
 
 // Room for the spans of a text of `size` bytes, large enough for the lines of
 // paths most histories hold; the spans are looked up at random while the
-// directory is scanned, so the platform is asked for large pages for them.
-std::vector<LineSpan> SpanRoom(Platform& platform, std::size_t size) {
+// directory is scanned.
+std::vector<LineSpan> SpanRoom(std::size_t size) {
   constexpr std::size_t kShortLine = 32;
   std::vector<LineSpan> room;
   room.reserve(size / kShortLine + 1);
-  platform.PreferLargePages(room.data(), room.capacity() * sizeof(LineSpan));
   return room;
 }
 
@@ -121,10 +110,10 @@ void LoadedLines::Load(std::u16string_view path) {
     decoded = std::move(*whole);
     cut = CutIntoSpans(
         decoded.size(), [&](std::size_t i) -> std::uint32_t { return decoded[i]; },
-        SpanRoom(platform_, decoded.size()));
+        SpanRoom(decoded.size()));
   } else {
     if (!codec_.CanDecode(units, text)) throw NoMappingForUnicodeCharacter();
-    cut = CutLoadedText(units, text, SpanRoom(platform_, text.size()));
+    cut = CutLoadedText(units, text, SpanRoom(text.size()));
     // A last odd byte of UTF-16 is no part of the text: the loaded bytes
     // would not be saved as they are.
     if (TextCodec::UnitSize(units) == 2 && text.size() % 2 != 0) {
@@ -182,7 +171,6 @@ char* LoadedLines::GrowRoomAfter(std::size_t size) {
   if (needed > block_->Size()) {
     // A large block grows where it lies, without a copy.
     block_->Resize(GrownRoom(needed, block_->Size(), kMoreRoom));
-    platform_.PreferLargePages(block_->Data(), block_->Size());
   }
   return OwnRoom();
 }

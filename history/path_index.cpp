@@ -68,13 +68,10 @@ std::optional<std::uint64_t> PathIndex::HashOfAsciiLowered(std::u16string_view p
   return hash;
 }
 
-void PathIndex::Reserve(std::size_t count, Platform& platform) {
+void PathIndex::Reserve(std::size_t count) {
   // At most half full, so that probes stay short.
   std::size_t capacity = 16;
   while (capacity < 2 * count) capacity *= 2;
-  slots_.clear();
-  slots_.reserve(capacity);
-  platform.PreferLargePages(slots_.data(), capacity * sizeof(Slot));
   slots_.assign(capacity, Slot{0, kNoKey});
 }
 

@@ -27,10 +27,8 @@ class PathIndex {
   // A to Z lowered to a to z, in the same pass; nothing otherwise.
   static std::optional<std::uint64_t> HashOfAsciiLowered(std::u16string_view path);
 
-  // Makes room for `count` keys; Add may be called that many times. The
-  // slots are looked up at random: `platform` is asked for large pages for
-  // them before they are first touched.
-  void Reserve(std::size_t count, Platform& platform);
+  // Makes room for `count` keys; Add may be called that many times.
+  void Reserve(std::size_t count);
   // Adds key number `key` with the hash of its path; a path may be added
   // under several numbers.
   void Add(std::uint64_t hash, std::uint32_t key);

@@ -12,7 +12,7 @@ class UnitText {
  public:
   void Append(std::u16string_view units) { units_.Append(units.data(), units.size()); }
   // As GrowingArray::MakeRoomFor.
-  void MakeRoomFor(std::size_t more, Platform& platform) { units_.MakeRoomFor(more, platform); }
+  void MakeRoomFor(std::size_t more) { units_.MakeRoomFor(more); }
   void Clear() { units_.Clear(); }
   std::size_t Size() const { return units_.Size(); }
   std::u16string_view View() const { return std::u16string_view(units_.Data(), units_.Size()); }

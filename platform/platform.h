@@ -199,13 +199,6 @@ class Platform {
   // convert with it.
   virtual std::unique_ptr<CodePageConverter> OpenCodePage(std::uint32_t code_page) = 0;
 
-  // Memory.
-  // A hint for a large block that is about to be filled and then read at
-  // places far apart: the system may back it with large pages, which spares
-  // the processor most of its address translations there. Does nothing
-  // where the system has none or the block is small.
-  virtual void PreferLargePages(void* /*block*/, std::size_t /*size*/) {}
-
   // Console.
   // The kind of a standard stream and the code page its text takes: a
   // character device the console's, a file or a pipe the platform's own.

@@ -2,7 +2,6 @@
 #include "platform/posix/system_calls.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -112,26 +111,6 @@ FullPath PosixPlatform::ExpandFullPath(std::u16string_view path) {
 
 void PosixPlatform::ExpandFullPathInto(std::u16string_view path, std::u16string& full) {
   if (!ExpandPathInto(current_directory_, path, full)) ThrowErrno(EINVAL);
-}
-
-void PosixPlatform::PreferLargePages(void* block, std::size_t size) {
-#ifdef MADV_HUGEPAGE
-  // Every page the block lies in is advised, not only its whole large pages:
-  // a large block of the C heap is a mapping of its own, and advice for a
-  // part of it would split the mapping, which then could no longer grow in
-  // place and would be copied when the block grows. The advice is a hint,
-  // and its failure changes nothing.
-  constexpr std::size_t kLargePage = 2 * 1024 * 1024;
-  if (size < kLargePage) return;
-  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto begin = reinterpret_cast<std::uintptr_t>(block) & ~(page - 1);
-  const std::uintptr_t end =
-      (reinterpret_cast<std::uintptr_t>(block) + size + page - 1) & ~(page - 1);
-  (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-  (void)block;
-  (void)size;
-#endif
 }
 
 bool PosixPlatform::IsFullPath(std::u16string_view path) {

@@ -34,7 +34,6 @@ class PosixPlatform : public Platform {
   FullPath ExpandFullPath(std::u16string_view path) override;
   void ExpandFullPathInto(std::u16string_view path, std::u16string& full) override;
   bool IsFullPath(std::u16string_view path) override;
-  void PreferLargePages(void* block, std::size_t size) override;
   bool DirectoryExists(std::u16string_view path) override;
   std::unique_ptr<DirectoryListing> FindFiles(std::u16string_view pattern) override;
   void LowerCase(std::u16string& text) override;

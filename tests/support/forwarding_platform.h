@@ -36,9 +36,6 @@ class ForwardingPlatform : public Platform {
     inner_.ExpandFullPathInto(path, full);
   }
   bool IsFullPath(std::u16string_view path) override { return inner_.IsFullPath(path); }
-  void PreferLargePages(void* block, std::size_t size) override {
-    inner_.PreferLargePages(block, size);
-  }
   bool DirectoryExists(std::u16string_view path) override { return inner_.DirectoryExists(path); }
   std::unique_ptr<DirectoryListing> FindFiles(std::u16string_view pattern) override {
     return inner_.FindFiles(pattern);

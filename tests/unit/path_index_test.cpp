@@ -41,7 +41,7 @@ TEST(PathIndex, FindsEveryKeyAddedAndNoOther) {
   testing::FakePlatform platform;
   PathIndex index;
   EXPECT_FALSE(index.Contains(PathIndex::Hash(u"/a.kvq"), [](std::uint32_t) { return true; }));
-  index.Reserve(keys.size(), platform);
+  index.Reserve(keys.size());
   for (std::uint32_t k = 0; k < keys.size(); ++k) index.Add(PathIndex::Hash(keys[k]), k);
   const auto contains = [&](std::u16string_view path) {
     return index.Contains(PathIndex::Hash(path), [&](std::uint32_t k) { return keys[k] == path; });
