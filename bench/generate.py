@@ -35,6 +35,19 @@ SETTING_LINES = ("[Recent]", "[Window]", "wnd=0,0,1280,1024", "last=3", "zoom=10
                  "  indented note", "ZF=@not an entry", "zf=@")
 
 
+def windows_path(path):
+    """A Linux path as a Windows program under Wine names it: drive Z: is
+    the Linux root."""
+    return "Z:" + path.replace("/", "\\")
+
+
+def console_codec(windows):
+    """The code page of standard output written to a file: a Windows build
+    writes the ANSI code page, 1252 under Wine's default locale; the native
+    build always writes UTF-8."""
+    return "cp1252" if windows else "utf-8"
+
+
 def encode(text, encoding):
     return MARKS[encoding] + text.encode(CODECS[encoding])
 
@@ -50,48 +63,53 @@ def file_name(index, length, rng, non_ascii_share):
     return stem + ".kvq"
 
 
-def listed_entry(target, name, rng, mixed_forms):
-    """The history entry naming target/name; in mixed form some entries are
-    written relative or in other letter case, as a host writes them over the
-    years."""
+def listed_entry(target, sep, name, rng, mixed_forms):
+    """The history entry naming the file `name` of the directory `target`;
+    in mixed form some entries are written relative or in other letter case,
+    as a host writes them over the years."""
     if mixed_forms:
         roll = rng.random()
         if roll < 0.1:
             return "zf=@" + name
         if roll < 0.2:
-            return "zf=@" + target + "/" + name.upper()
-    return "zf=@" + target + "/" + name
+            return "zf=@" + target + sep + name.upper()
+    return "zf=@" + target + sep + name
 
 
-def other_entry(index, depth, name_length):
+def other_entry(index, depth, name_length, sep):
     """An entry for a file of some other directory; it matches nothing."""
-    folders = "/".join("project%04d" % ((index >> k) % 10000) for k in range(depth))
+    folders = sep.join("project%04d" % ((index >> k) % 10000) for k in range(depth))
     name = "old%07d" % index
     name += "_" * max(0, name_length - len(name) - len(".kvq"))
-    return "zf=@/srv/archive/" + folders + "/" + name + ".kvq"
+    return "zf=@" + sep.join(("", "srv", "archive", folders, name + ".kvq"))
 
 
 def build_history(target, names, listed_count, history_lines, rng, args):
     """The history lines: one entry for each of the first `listed_count`
     names, the rest entries for other directories and lines that are no
     entries, shuffled together."""
-    lines = [listed_entry(target, name, rng, args.mixed_forms) for name in names[:listed_count]]
+    lines = [listed_entry(target, args.sep, name, rng, args.mixed_forms)
+             for name in names[:listed_count]]
     for index in range(history_lines - listed_count):
         if rng.random() < args.non_entry_share:
             lines.append(SETTING_LINES[index % len(SETTING_LINES)])
         else:
-            lines.append(other_entry(index, args.other_depth, args.name_length))
+            lines.append(other_entry(index, args.other_depth, args.name_length, args.sep))
     rng.shuffle(lines)
     return lines
 
 
 def generate(case_dir, files, history_lines, listed_share=0.5, name_length=24,
              encoding="utf8-bom", seed=1, mixed_forms=True, non_ascii_share=0.1,
-             non_entry_share=0.3, other_depth=3):
+             non_entry_share=0.3, other_depth=3, windows=False):
     """Writes one case into `case_dir` (replacing it) and returns its
-    description."""
+    description. For a Windows build under Wine (`windows`), the history
+    names the directory as that build is given it, on drive Z:, with
+    backslashes, and the console bytes are in code page 1252, as Wine
+    makes the ANSI code page under its default locale."""
+    sep = "\\" if windows else "/"
     args = argparse.Namespace(mixed_forms=mixed_forms, non_entry_share=non_entry_share,
-                              other_depth=other_depth, name_length=name_length)
+                              other_depth=other_depth, name_length=name_length, sep=sep)
     if encoding not in ENCODINGS:
         raise ValueError("unknown encoding %r" % encoding)
     if name_length < 12:
@@ -109,9 +127,11 @@ def generate(case_dir, files, history_lines, listed_share=0.5, name_length=24,
     for name in names:
         open(os.path.join(target, name), "wb").close()
 
-    lines = build_history(target, names, listed_count, history_lines, rng, args)
+    written_target = windows_path(target) if windows else target
+    lines = build_history(written_target, names, listed_count, history_lines, rng, args)
     history = encode("".join(line + "\r\n" for line in lines), encoding)
-    appended = "".join("zf=@" + target + "/" + name + "\r\n" for name in names[listed_count:])
+    appended = "".join("zf=@" + written_target + sep + name + "\r\n"
+                       for name in names[listed_count:])
     with open(os.path.join(case_dir, "history.pristine"), "wb") as out:
         out.write(history)
     with open(os.path.join(case_dir, "appended.bytes"), "wb") as out:
@@ -120,7 +140,7 @@ def generate(case_dir, files, history_lines, listed_share=0.5, name_length=24,
     console += "".join("Adding:   %s\r\n" % name for name in names[listed_count:])
     summary = "%d files found; %d files added to KVR.HST.\r\n" % (files, files - listed_count)
     with open(os.path.join(case_dir, "console.bytes"), "wb") as out:
-        out.write((console + summary).encode("utf-8"))
+        out.write((console + summary).encode(console_codec(windows)))
     with open(os.path.join(case_dir, "listed.names"), "w", encoding="utf-8") as out:
         out.write("".join(name + "\n" for name in names[:listed_count]))
 
@@ -132,6 +152,9 @@ def generate(case_dir, files, history_lines, listed_share=0.5, name_length=24,
         "name_length": name_length,
         "history_bytes": len(history),
         "target": target,
+        "written_target": written_target,
+        "separator": sep,
+        "windows": windows,
         "summary": summary,
     }
     with open(os.path.join(case_dir, "case.json"), "w", encoding="utf-8") as out:
@@ -153,10 +176,12 @@ def expected_run(case_dir, case, order):
     stdout = "".join("Skipping: %s\r\n" % name for name in skipped)
     stdout += "".join("Adding:   %s\r\n" % name for name in added)
     stdout += "%d files found; %d files added to KVR.HST.\r\n" % (len(kvq), len(added))
+    stdout = stdout.encode(console_codec(case["windows"]))
     if not added:
-        return stdout.encode("utf-8"), pristine, None
-    tail = "".join("zf=@%s/%s\r\n" % (case["target"], name) for name in added)
-    return stdout.encode("utf-8"), pristine + tail.encode(CODECS[case["encoding"]]), pristine
+        return stdout, pristine, None
+    tail = "".join("zf=@%s%s%s\r\n" % (case["written_target"], case["separator"], name)
+                   for name in added)
+    return stdout, pristine + tail.encode(CODECS[case["encoding"]]), pristine
 
 
 def main(argv):
@@ -177,11 +202,13 @@ def main(argv):
                         help="share of the unlisted history lines that are no entries (default 0.3)")
     parser.add_argument("--plain-forms", action="store_true",
                         help="write every listed entry as the tool does, absolute and unchanged")
+    parser.add_argument("--windows", action="store_true",
+                        help="for a Windows build under Wine: Z: paths, console in code page 1252")
     parser.add_argument("--seed", type=int, default=1)
     args = parser.parse_args(argv)
     case = generate(args.case_dir, args.files, args.history, args.listed, args.name_length,
                     args.encoding, args.seed, not args.plain_forms, args.non_ascii,
-                    args.non_entries, args.other_depth)
+                    args.non_entries, args.other_depth, args.windows)
     json.dump(case, sys.stdout, indent=2)
     print()
     return 0

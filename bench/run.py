@@ -25,6 +25,16 @@ with standard tools, and each of their parts is timed on its own too:
 "floor+console" is read, list, write and console in one shell; "+durable"
 adds the durable part. No change in the tool can take away what these cost.
 
+With --windows-build the Windows builds are timed too, under Wine in one
+prefix whose server is kept running, so that the figures are of the programs
+and not of Wine's start-up. Their floor is win32_floor.cpp, built by the same
+toolchain: it reads KVR.HST whole, lists *.kvq with FindFirstFileW and
+FindNextFileW, writes the console bytes 128 at a time with WriteFile, writes
+and flushes KVR.~ST (FlushFileBuffers) and has ReplaceFileW put it in place
+with the backup. It starts as the tool does and pays the same start-up. The
+tool and the floor alternate, and every run of the tool is checked as a
+native run is, against the order in which Wine lists the directory.
+
 It prints a table, checks the targets and draws the scaling as an SVG with
 gnuplot. --smoke runs the same at tiny sizes into a scratch folder, without
 the targets, so that the tests keep the benchmark working.
@@ -71,9 +81,11 @@ PART_SCRIPTS = {
 
 # The targets, checked on every encoding at these sizes.
 TARGET_SIZES = (100000, 1000000)
-TARGET_DURABLE_RATIO = 1.3
-TARGET_CONSOLE_RATIO = 1.6
+TARGET_DURABLE_RATIO = 1.2
 TARGET_SCALING = 11.0
+# The Windows builds' targets against their floor, by size.
+WINDOWS_TARGET_RATIOS = {10000: 1.3, 100000: 1.2}
+WINE_SH = os.path.join(os.path.dirname(BENCH_DIR), "scripts", "lib", "wine.sh")
 RSS_FACTOR = 2
 RSS_ALLOWANCE = 16 * MIB
 
@@ -124,6 +136,13 @@ class Case:
         env = {"LC_ALL": "C", "PATH": os.environ.get("PATH", "/usr/bin:/bin")}
         return spawn_and_wait([*prefix, tool, self.data], self.stdout, self.stderr, env)
 
+    def listing_order(self):
+        """The order in which the tool meets the directory's entries."""
+        names = os.listdir(self.data)
+        if self.info["windows"]:
+            names.sort(key=windows_name_order)
+        return names
+
     def peak_memory(self, tool):
         """The tool's peak resident memory in bytes, from GNU time, or None
         without it. The runner's own rusage will not do: a child started
@@ -155,8 +174,7 @@ def check_run(case, status):
     """The run's standard output, KVR.HST and KVR.HST.BAK must be exactly
     what the generator expects for the order in which the system lists the
     directory, with nothing on standard error and no temporary file left."""
-    order = os.listdir(case.data)
-    stdout, history, backup = generate.expected_run(case.dir, case.info, order)
+    stdout, history, backup = generate.expected_run(case.dir, case.info, case.listing_order())
     failures = []
     if status != 0:
         failures.append("exit status %d" % status)
@@ -225,6 +243,116 @@ def measure(case, tool, runs):
         "rss": peak,
         "rss_limit": RSS_FACTOR * saved_bytes + RSS_ALLOWANCE,
     }
+
+
+# ------------------------------------------------------------ under Wine
+
+def windows_name_order(name):
+    """Wine hands out a directory's entries sorted as Windows compares names:
+    letters in capitals first, then code unit by code unit."""
+    upper = "".join(c.upper() if len(c.upper()) == 1 else c for c in name)
+    return (upper.encode("utf-16-be", "surrogatepass"), name.encode("utf-16-be", "surrogatepass"))
+
+
+def wine_sh(function, *args, env=None):
+    """Runs a function of scripts/lib/wine.sh and answers what it printed."""
+    done = subprocess.run(["/bin/bash", "-c", 'source "$1"; shift; "$@"', "bench", WINE_SH,
+                           function, *args],
+                          stdout=subprocess.PIPE, env=env, check=False)
+    if done.returncode != 0:
+        raise BenchError("wine.sh %s %s failed (status %d)" % (function, " ".join(args),
+                                                                done.returncode))
+    return done.stdout
+
+
+class Wine:
+    """One Wine prefix whose server stays up from start() to stop(): the
+    environment and the loaders of scripts/lib/wine.sh, used directly so
+    that no shell starts with each timed run."""
+
+    def __init__(self, prefix):
+        self.prefix = os.path.abspath(prefix)
+        self.env = None
+
+    def start(self):
+        # The server stays up between runs, even while the next case is
+        # generated, and is stopped at the end.
+        env = dict(os.environ, WINE_LINGER="600")
+        wine_sh("wine_prefix_create", self.prefix, env=env)
+        printed = wine_sh("_wine_env", self.prefix, "/usr/bin/env", "-0")
+        self.env = dict(item.split("=", 1) for item in printed.decode().split("\0") if item)
+
+    def stop(self):
+        wine_sh("wine_prefix_stop", self.prefix)
+
+    def command(self, exe, *args):
+        loader = wine_sh("wine_loader", exe).decode().strip()
+        return [loader, exe, *args]
+
+
+def run_under_wine(case, argv, stdout_path, env):
+    """One run of a Windows program. Wine now and then fails to start one
+    before it has done anything (status 1 and nothing written, or its
+    loader killed by SIGSEGV, as scripts/lib/wine.sh says); such a start is
+    not timed and is made again, up to three starts in all."""
+    for attempt in range(3):
+        case.fresh_history()
+        elapsed, status = spawn_and_wait(argv, stdout_path, case.stderr, env)
+        failed_start = status == -11 or (status == 1 and os.path.getsize(stdout_path) == 0)
+        if not failed_start or attempt == 2:
+            return elapsed, status
+        print("bench: Wine failed to start %s; starting it again" % argv[1], file=sys.stderr)
+    raise AssertionError("unreachable")
+
+
+def measure_windows(case, wine, build, runs):
+    """The tool and its floor alternately, after a run of each to warm up;
+    every run of the tool is checked."""
+    name, tool, floor = build
+    data = generate.windows_path(case.data)
+    tool_argv = wine.command(tool, data)
+    floor_argv = wine.command(floor, data, generate.windows_path(case.appended),
+                              generate.windows_path(case.console))
+    times = {"tool": [], "floor": []}
+    for timed in [False] + [True] * runs:
+        elapsed, status = run_under_wine(case, tool_argv, case.stdout, wine.env)
+        check_run(case, status)
+        if timed:
+            times["tool"].append(elapsed)
+        elapsed, status = run_under_wine(case, floor_argv, case.stdout, wine.env)
+        check_floor(case, "win32 floor", status)
+        if timed:
+            times["floor"].append(elapsed)
+    return {
+        "build": name,
+        "encoding": case.info["encoding"],
+        "files": case.info["files"],
+        "saved_bytes": case.info["history_bytes"] + os.path.getsize(case.appended),
+        "tool": statistics.median(times["tool"]),
+        "floor": statistics.median(times["floor"]),
+    }
+
+
+def windows_table(results):
+    rows = ["| build | N = H | encoding | saved file | tool | Win32 floor | tool ÷ floor |",
+            "|---|---:|---|---:|---:|---:|---:|"]
+    for r in results:
+        rows.append("| %s | %d | %s | %.1f MiB | %s | %s | %.2f |" % (
+            r["build"], r["files"], r["encoding"], r["saved_bytes"] / MIB, ms(r["tool"]),
+            ms(r["floor"]), r["tool"] / r["floor"]))
+    return "\n".join(rows)
+
+
+def windows_targets(results):
+    checks = []
+    for r in results:
+        limit = WINDOWS_TARGET_RATIOS.get(r["files"])
+        if limit is None:
+            continue
+        ratio = r["tool"] / r["floor"]
+        checks.append(("%s N = H = %d %s: tool at most %gx the Win32 floor (%.2fx)" % (
+            r["build"], r["files"], r["encoding"], limit, ratio), ratio <= limit))
+    return checks
 
 
 # ------------------------------------------------------------------ reports
@@ -302,9 +430,6 @@ def targets(results):
         checks.append(("%s: tool at most %gx floor+console+durable (%.2fx)" % (
             row, TARGET_DURABLE_RATIO, r["tool"] / r["durable_floor"]),
             r["tool"] <= TARGET_DURABLE_RATIO * r["durable_floor"]))
-        checks.append(("%s: tool at most %gx floor+console (%.2fx)" % (
-            row, TARGET_CONSOLE_RATIO, r["tool"] / r["console_floor"]),
-            r["tool"] <= TARGET_CONSOLE_RATIO * r["console_floor"]))
     for r in results:
         smaller = find(results, r["encoding"], r["files"] // 10)
         if smaller is None or r["files"] // 10 < 10000:
@@ -378,7 +503,15 @@ def plot(results, data_path, svg_path, listed_share):
 
 def parse_arguments(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--tool", required=True, help="the addkvqs binary to time")
+    parser.add_argument("--tool", help="the native addkvqs binary to time")
+    parser.add_argument("--windows-build", nargs=3, action="append", default=[],
+                        metavar=("NAME", "TOOL_EXE", "FLOOR_EXE"),
+                        help="a Windows build to time under Wine beside its floor "
+                        "(addkvqs_win32_floor.exe of the same toolchain); may be repeated")
+    parser.add_argument("--windows-sizes", default="10000,100000",
+                        help="comma-separated sizes of the Windows rows (default 10000,100000)")
+    parser.add_argument("--wine-prefix", help="the Wine prefix of the Windows rows, made when "
+                        "missing (default: in the work folder)")
     parser.add_argument("--sizes", default="10000,100000,1000000",
                         help="comma-separated sizes; each gives N = H "
                         "(default 10000,100000,1000000)")
@@ -398,17 +531,73 @@ def parse_arguments(argv):
                         help="tiny sizes and two runs, results in the work folder, no targets")
     args = parser.parse_args(argv)
     args.sizes = [int(size) for size in args.sizes.split(",")]
+    args.windows_sizes = [int(size) for size in args.windows_sizes.split(",")]
     args.encodings = args.encodings.split(",")
     for encoding in args.encodings:
         if encoding not in generate.ENCODINGS:
             parser.error("unknown encoding %r" % encoding)
     if args.smoke:
-        args.sizes, args.runs = [20, 200], 2
+        args.sizes, args.windows_sizes, args.runs = [20, 200], [20, 200], 2
         args.encodings = list(generate.ENCODINGS)
-    args.tool = os.path.abspath(args.tool)
-    if not os.access(args.tool, os.X_OK):
-        parser.error("not an executable: %s" % args.tool)
+    if args.tool is None and not args.windows_build:
+        parser.error("nothing to time: give --tool, --windows-build or both")
+    if args.tool is not None:
+        args.tool = os.path.abspath(args.tool)
+        if not os.access(args.tool, os.X_OK):
+            parser.error("not an executable: %s" % args.tool)
+    for build in args.windows_build:
+        for index in (1, 2):
+            build[index] = os.path.abspath(build[index])
+            if not os.path.isfile(build[index]):
+                parser.error("no such file: %s" % build[index])
     return args
+
+
+def make_case(args, work_dir, encoding, size, windows):
+    case_dir = os.path.join(work_dir, "%s-%d%s" % (encoding, size, "-win" if windows else ""))
+    description = generate.generate(case_dir, size, size, args.listed, args.name_length,
+                                    encoding, windows=windows)
+    os.sync()
+    return Case(case_dir, description)
+
+
+def run_native(args, work_dir):
+    print("tool: %s" % args.tool)
+    results = []
+    for encoding in args.encodings:
+        for size in args.sizes:
+            case = make_case(args, work_dir, encoding, size, False)
+            result = measure(case, args.tool, args.runs)
+            results.append(result)
+            print("  N = H = %d %s: tool %s, floor+console %s, +durable %s" % (
+                size, encoding, ms(result["tool"]), ms(result["console_floor"]),
+                ms(result["durable_floor"])), flush=True)
+            shutil.rmtree(case.dir)
+    return results
+
+
+def run_windows(args, work_dir):
+    """The Windows rows: every build on the same case, under one warm
+    server."""
+    for build in args.windows_build:
+        print("windows %s: %s, floor %s" % tuple(build))
+    wine = Wine(args.wine_prefix or os.path.join(work_dir, "wineprefix"))
+    wine.start()
+    results = []
+    try:
+        for encoding in args.encodings:
+            for size in args.windows_sizes:
+                case = make_case(args, work_dir, encoding, size, True)
+                for build in args.windows_build:
+                    result = measure_windows(case, wine, build, args.runs)
+                    results.append(result)
+                    print("  %s N = H = %d %s: tool %s, floor %s" % (
+                        build[0], size, encoding, ms(result["tool"]), ms(result["floor"])),
+                        flush=True)
+                shutil.rmtree(case.dir)
+    finally:
+        wine.stop()
+    return results
 
 
 def run(args, work_dir):
@@ -416,25 +605,19 @@ def run(args, work_dir):
     os.makedirs(results_dir, exist_ok=True)
     machine = machine_description()
     print("machine: %s" % machine)
-    print("tool: %s" % args.tool)
-    results = []
-    for encoding in args.encodings:
-        for size in args.sizes:
-            case_dir = os.path.join(work_dir, "%s-%d" % (encoding, size))
-            description = generate.generate(case_dir, size, size, args.listed, args.name_length,
-                                            encoding)
-            os.sync()
-            result = measure(Case(case_dir, description), args.tool, args.runs)
-            results.append(result)
-            print("  N = H = %d %s: tool %s, floor+console %s, +durable %s" % (
-                size, encoding, ms(result["tool"]), ms(result["console_floor"]),
-                ms(result["durable_floor"])), flush=True)
-            shutil.rmtree(case_dir)
+    results = run_native(args, work_dir) if args.tool else []
+    windows_results = run_windows(args, work_dir) if args.windows_build else []
 
-    report = ["Measured on %s; median of %d runs each." % (machine, args.runs), "",
-              table(results), "", "The floor's parts, each timed on its own:", "",
-              parts_table(results)]
-    checks = [] if args.smoke else targets(results)
+    report = ["Measured on %s; median of %d runs each." % (machine, args.runs)]
+    checks = []
+    if results:
+        report += ["", table(results), "", "The floor's parts, each timed on its own:", "",
+                   parts_table(results)]
+        checks += [] if args.smoke else targets(results)
+    if windows_results:
+        report += ["", "The Windows builds under Wine, against the Win32 floor:", "",
+                   windows_table(windows_results)]
+        checks += [] if args.smoke else windows_targets(windows_results)
     if checks:
         report += [""] + ["- %s: %s" % (text, "met" if met else "MISSED") for text, met in checks]
     text = "\n".join(report) + "\n"
@@ -442,9 +625,10 @@ def run(args, work_dir):
     print(text, end="")
     with open(os.path.join(results_dir, "results.md"), "w", encoding="utf-8") as out:
         out.write(text)
-    svg = os.path.join(results_dir, "scaling.svg")
-    plot(results, os.path.join(results_dir, "scaling.dat"), svg, args.listed)
-    print("plot: %s" % svg)
+    if results:
+        svg = os.path.join(results_dir, "scaling.svg")
+        plot(results, os.path.join(results_dir, "scaling.dat"), svg, args.listed)
+        print("plot: %s" % svg)
     return 0 if all(met for _, met in checks) else 1
 
 

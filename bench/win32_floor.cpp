@@ -1,0 +1,120 @@
+// The floor of a Windows run: only the calls that any run on the same input
+// must make, one after the other, on one thread.
+//
+//   addkvqs_win32_floor DIR APPENDED CONSOLE
+//
+// reads DIR\KVR.HST whole, lists DIR\*.kvq, writes the bytes of the file
+// CONSOLE to standard output 128 at a time (the console buffer of a file or
+// a pipe), writes the history and then the bytes of the file APPENDED to
+// DIR\KVR.~ST, flushes and closes it, and has it replace DIR\KVR.HST with
+// DIR\KVR.HST.BAK as the backup. APPENDED and CONSOLE stand for what a run
+// works out: they are read before anything else, like the history. Prints
+// the failing step on standard error and exits 1 on any failure.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr DWORD kConsoleBuffer = 128;
+
+[[noreturn]] void Fail(const char* step) {
+  std::fprintf(stderr, "win32_floor: %s failed (error %lu)\n", step,
+               static_cast<unsigned long>(GetLastError()));
+  std::exit(1);
+}
+
+class Handle {
+ public:
+  explicit Handle(HANDLE handle, const char* step) : handle_(handle) {
+    if (handle_ == INVALID_HANDLE_VALUE) Fail(step);
+  }
+  ~Handle() { CloseHandle(handle_); }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  HANDLE Get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+std::vector<char> ReadWhole(const std::wstring& path) {
+  const Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr),
+                    "open");
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(file.Get(), &size)) Fail("size");
+  std::vector<char> bytes(static_cast<std::size_t>(size.QuadPart));
+  DWORD got = 0;
+  if (!bytes.empty() &&
+      (!ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) ||
+       got != bytes.size())) {
+    Fail("read");
+  }
+  return bytes;
+}
+
+void WriteAll(HANDLE handle, const char* from, std::size_t count) {
+  DWORD written = 0;
+  if (count > 0 && (!WriteFile(handle, from, static_cast<DWORD>(count), &written, nullptr) ||
+                    written != count)) {
+    Fail("write");
+  }
+}
+
+unsigned long CountKvqFiles(const std::wstring& dir) {
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW((dir + L"\\*.kvq").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) Fail("FindFirstFileW");
+  unsigned long count = 1;
+  while (FindNextFileW(search, &found)) ++count;
+  FindClose(search);
+  return count;
+}
+
+void WriteConsole(const std::vector<char>& bytes) {
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  for (std::size_t done = 0; done < bytes.size(); done += kConsoleBuffer) {
+    const std::size_t piece = std::min<std::size_t>(kConsoleBuffer, bytes.size() - done);
+    WriteAll(output, bytes.data() + done, piece);
+  }
+}
+
+void WriteFlushed(const std::wstring& path, const std::vector<char>& history,
+                  const std::vector<char>& appended) {
+  const Handle file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr),
+                    "create");
+  WriteAll(file.Get(), history.data(), history.size());
+  WriteAll(file.Get(), appended.data(), appended.size());
+  if (!FlushFileBuffers(file.Get())) Fail("FlushFileBuffers");
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: addkvqs_win32_floor DIR APPENDED CONSOLE\n");
+    return 1;
+  }
+  const std::wstring dir = argv[1];
+  const std::wstring history_path = dir + L"\\KVR.HST";
+  const std::wstring temporary_path = dir + L"\\KVR.~ST";
+  const std::wstring backup_path = dir + L"\\KVR.HST.BAK";
+  const std::vector<char> appended = ReadWhole(argv[2]);
+  const std::vector<char> console = ReadWhole(argv[3]);
+
+  const std::vector<char> history = ReadWhole(history_path);
+  if (CountKvqFiles(dir) == 0) Fail("listing");
+  WriteConsole(console);
+  WriteFlushed(temporary_path, history, appended);
+  if (!ReplaceFileW(history_path.c_str(), temporary_path.c_str(), backup_path.c_str(),
+                    REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+    Fail("ReplaceFileW");
+  }
+  return 0;
+}
