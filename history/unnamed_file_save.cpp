@@ -14,14 +14,10 @@ UnnamedFileSave::UnnamedFileSave(Platform& platform, EncodedHistory encoded,
   if (!Succeeds([&] { file_ = platform.CreateUnnamed(path); })) return;
   file_->TakeAccessOf(original);
   try {
-    thread_ = std::thread([this] { WriteAndFlush(); });
+    thread_ = std::jthread([this] { WriteAndFlush(); });
   } catch (const std::system_error&) {
     file_.reset();
   }
-}
-
-UnnamedFileSave::~UnnamedFileSave() {
-  if (thread_.joinable()) thread_.join();
 }
 
 void UnnamedFileSave::WriteAndFlush() {

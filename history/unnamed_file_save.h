@@ -21,8 +21,6 @@ class UnnamedFileSave {
   // permission bits of the file `original` was taken of.
   UnnamedFileSave(Platform& platform, EncodedHistory encoded, std::u16string_view path,
                   const FileStamp& original);
-  // Waits for the thread; a file that was not named is dropped.
-  ~UnnamedFileSave();
   UnnamedFileSave(const UnnamedFileSave&) = delete;
   UnnamedFileSave& operator=(const UnnamedFileSave&) = delete;
 
@@ -38,8 +36,10 @@ class UnnamedFileSave {
 
   const EncodedHistory encoded_;
   std::unique_ptr<UnnamedFile> file_;
-  std::thread thread_;
   bool written_ = false;  // set on the thread, read once it was joined
+  // Last, so that going away waits for the thread before what it uses
+  // goes; a file that was not named is then dropped.
+  std::jthread thread_;
 };
 
 }  // namespace addkvqs
