@@ -54,42 +54,9 @@ inline bool SameUnits(std::u16string_view a, std::u16string_view b) {
 // In a word of four code units, the bits that no ASCII unit has.
 inline constexpr std::uint64_t kNotAsciiUnitBits = 0xFF80FF80FF80FF80ull;
 
-// Whether every code unit is ASCII; looked at without branches, many units
-// at a time.
-inline bool IsAscii(std::u16string_view text) {
-  char16_t any = 0;
-  for (const char16_t c : text) any |= c;
-  return any < 0x80;
-}
-
 // Letters A to Z lowered to a to z, nothing else.
 inline char16_t AsciiLower(char16_t c) {
   return static_cast<char16_t>(c - u'A') < 26 ? static_cast<char16_t>(c + 32) : c;
-}
-
-// Appends `text` with A to Z lowered where every unit of it is ASCII;
-// otherwise leaves `to` as it was and answers false.
-inline bool AppendAsciiLowered(std::u16string_view text, std::u16string& to) {
-  const std::size_t start = to.size();
-  to.append(text);
-  // Lowered in place, which the compiler does many units at a time.
-  char16_t any = 0;
-  for (char16_t* c = to.data() + start; c != to.data() + to.size(); ++c) {
-    any |= *c;
-    *c = AsciiLower(*c);
-  }
-  if (any < 0x80) return true;
-  to.resize(start);
-  return false;
-}
-
-// Whether `ascii`, a text of ASCII units, with A to Z lowered holds the
-// units of `lowered`.
-inline bool AsciiLoweredEquals(std::u16string_view ascii, std::u16string_view lowered) {
-  if (ascii.size() != lowered.size()) return false;
-  char16_t differ = 0;
-  for (std::size_t i = 0; i < ascii.size(); ++i) differ |= AsciiLower(ascii[i]) ^ lowered[i];
-  return differ == 0;
 }
 
 // Every ASCII code unit, U+0000 to U+007F, in order: the text to try a

@@ -10,26 +10,10 @@
 #include "history/path_rules.h"
 
 namespace addkvqs {
-namespace {
-
-// Whether the platform lowers A to Z to a to z and leaves every other ASCII
-// unit as it is. Lower-casing goes unit by unit, so then any text of ASCII
-// can be lowered, hashed and compared here in one pass, with the same
-// answers as the platform's.
-bool LowersAsciiLettersOnly(Platform& platform) {
-  std::u16string ascii = EveryAsciiUnit();
-  std::u16string lowered = ascii;
-  for (char16_t& c : lowered) c = AsciiLower(c);
-  platform.LowerCase(ascii);
-  return ascii == lowered;
-}
-
-}  // namespace
 
 void AlreadyListedFilter::IndexHistoryOnFirstUse() {
   if (indexed_) return;
   indexed_ = true;
-  lowers_ascii_letters_only_ = LowersAsciiLettersOnly(run_.platform);
   line_count_ = history_.LineCount();
   // Keys count lines and expanded paths, one of each at most a line.
   if (line_count_ >= PathIndex::kNoKey / 2) throw std::length_error("too many history lines");
@@ -44,7 +28,7 @@ void AlreadyListedFilter::IndexHistoryOnFirstUse() {
     for (std::size_t k = 0; k < pending; ++k) index_.Add(hashes[k], keys[k]);
     pending = 0;
   };
-  const LineKeys line_keys = WorkOutLineKeys(history_, run_.platform, lowers_ascii_letters_only_);
+  const LineKeys line_keys = WorkOutLineKeys(history_, run_.platform);
   // The expanded paths that are not their lines' own, in line order.
   expanded_.MakeRoomFor(line_keys.expanded.size());
   expanded_.Append(line_keys.expanded);
@@ -74,7 +58,6 @@ bool AlreadyListedFilter::ListedPathEquals(std::uint32_t key, std::u16string_vie
   // case already.
   if (path.size() != candidate.size()) return false;
   if (SameUnits(path, candidate)) return true;
-  if (lowers_ascii_letters_only_ && IsAscii(path)) return AsciiLoweredEquals(path, candidate);
   lowered_.assign(path);
   run_.platform.LowerCase(lowered_);
   return SameUnits(lowered_, candidate);
@@ -105,7 +88,6 @@ void AlreadyListedFilter::MakeCandidate(std::u16string_view directory, std::u16s
 
 void AlreadyListedFilter::JoinLoweredName(std::u16string_view name, std::u16string& candidate) {
   candidate.assign(lowered_directory_part_);
-  if (lowers_ascii_letters_only_ && AppendAsciiLowered(name, candidate)) return;
   lowered_.assign(name);
   run_.platform.LowerCase(lowered_);
   candidate += lowered_;

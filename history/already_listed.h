@@ -67,9 +67,6 @@ class AlreadyListedFilter {
   RunContext& run_;
   const History& history_;
   bool indexed_ = false;
-  // Set when the index is made: whether the platform lowers ASCII as a to z
-  // from A to Z and nothing else.
-  bool lowers_ascii_letters_only_ = false;
   // Every entry path, expanded against the current directory and
   // lower-cased. Neither the history nor the current directory changes while
   // the scan runs, so expanding each entry once gives the same answers as

@@ -34,11 +34,6 @@ struct LineKeys {
 
 // The keys of every loaded line of `history`, each entry path expanded
 // against the current directory and lower-cased as the platform does it.
-// Where the platform lowers ASCII as A to Z and nothing else
-// (`lowers_ascii_letters_only`) and vouches that a path of ASCII is in full
-// form, that path is hashed with its letters lowered on the way, without
-// an expansion.
-LineKeys WorkOutLineKeys(const History& history, Platform& platform,
-                         bool lowers_ascii_letters_only);
+LineKeys WorkOutLineKeys(const History& history, Platform& platform);
 
 }  // namespace addkvqs

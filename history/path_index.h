@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -23,9 +22,6 @@ class PathIndex {
 
   // A hash of the path's code units taken four at a time in two lanes.
   static std::uint64_t Hash(std::u16string_view path);
-  // Where every code unit of the path is ASCII, the hash of the path with
-  // A to Z lowered to a to z, in the same pass; nothing otherwise.
-  static std::optional<std::uint64_t> HashOfAsciiLowered(std::u16string_view path);
 
   // Makes room for `count` keys; Add may be called that many times.
   void Reserve(std::size_t count);

@@ -156,15 +156,6 @@ class Platform {
   // alone. EOSError carries the last error code the failed call left, which
   // may be 0.
   virtual FullPath ExpandFullPath(std::u16string_view path) = 0;
-  // The path alone into `full`, whose room is reused from one call to the
-  // next; `path` must not lie in it.
-  virtual void ExpandFullPathInto(std::u16string_view path, std::u16string& full) {
-    full = ExpandFullPath(path).path;
-  }
-  // True only where the expansion gives the path back as it is: a cheap
-  // look at the string, no copy. A platform may answer false for any path;
-  // then the caller expands it.
-  virtual bool IsFullPath(std::u16string_view /*path*/) { return false; }
   virtual bool DirectoryExists(std::u16string_view path) = 0;
   // Starts an enumeration of a pattern ending in "*".
   virtual std::unique_ptr<DirectoryListing> FindFiles(std::u16string_view pattern) = 0;

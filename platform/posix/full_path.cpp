@@ -54,19 +54,9 @@ bool IsExpanded(std::u16string_view path) {
 
 std::optional<std::u16string> ExpandPath(std::u16string_view current_directory,
                                          std::u16string_view path) {
-  std::u16string full;
-  if (!ExpandPathInto(current_directory, path, full)) return std::nullopt;
-  return full;
-}
-
-bool ExpandPathInto(std::u16string_view current_directory, std::u16string_view path,
-                    std::u16string& full) {
-  full.clear();
-  if (path.empty()) return false;
-  if (IsExpanded(path)) {
-    full.assign(path);
-    return true;
-  }
+  if (path.empty()) return std::nullopt;
+  // Most paths are in full form already, and are given back as they are.
+  if (IsExpanded(path)) return std::u16string(path);
   // Trailing periods and blanks of the last component go first, as long as
   // it is not a `.` or `..` of its own.
   const bool trailing_separator = path.back() == u'/';
@@ -83,6 +73,7 @@ bool ExpandPathInto(std::u16string_view current_directory, std::u16string_view p
   if (path.empty() || path.front() != u'/') AppendComponents(current_directory, components);
   AppendComponents(path, components);
 
+  std::u16string full;
   for (const std::u16string_view component : components) {
     full += u'/';
     full += component;
@@ -95,7 +86,7 @@ bool ExpandPathInto(std::u16string_view current_directory, std::u16string_view p
     // `..`; the `/` keeps a second expansion from trimming it.
     full += u'/';
   }
-  return true;
+  return full;
 }
 
 std::u16string WithoutTrailingSeparator(std::u16string path) {

@@ -14,10 +14,6 @@ namespace addkvqs::posix {
 // is kept. The empty path gives nothing.
 std::optional<std::u16string> ExpandPath(std::u16string_view current_directory,
                                          std::u16string_view path);
-// The same into `full`, whose room is reused and which `path` must not lie
-// in; false for the empty path.
-bool ExpandPathInto(std::u16string_view current_directory, std::u16string_view path,
-                    std::u16string& full);
 
 // True when the expansion gives the path back unchanged: absolute, without
 // empty, `.` or `..` components and without trailing periods or blanks.

@@ -104,17 +104,9 @@ void PosixPlatform::ChangeDirectory(std::u16string_view path) {
 }
 
 FullPath PosixPlatform::ExpandFullPath(std::u16string_view path) {
-  FullPath full;
-  ExpandFullPathInto(path, full.path);
-  return full;
-}
-
-void PosixPlatform::ExpandFullPathInto(std::u16string_view path, std::u16string& full) {
-  if (!ExpandPathInto(current_directory_, path, full)) ThrowErrno(EINVAL);
-}
-
-bool PosixPlatform::IsFullPath(std::u16string_view path) {
-  return IsExpanded(path);
+  std::optional<std::u16string> full = ExpandPath(current_directory_, path);
+  if (!full) ThrowErrno(EINVAL);
+  return {std::move(*full), 0};
 }
 
 void PosixPlatform::LowerCase(std::u16string& text) {

@@ -32,8 +32,6 @@ class PosixPlatform : public Platform {
   // The empty path, the only one that cannot be expanded, fails with
   // EINVAL.
   FullPath ExpandFullPath(std::u16string_view path) override;
-  void ExpandFullPathInto(std::u16string_view path, std::u16string& full) override;
-  bool IsFullPath(std::u16string_view path) override;
   bool DirectoryExists(std::u16string_view path) override;
   std::unique_ptr<DirectoryListing> FindFiles(std::u16string_view pattern) override;
   void LowerCase(std::u16string& text) override;

@@ -52,12 +52,6 @@ TEST_F(PosixFailures, EachFailedCallRaisesItsErrno) {
        ENOTDIR},
       {"expansion of the empty path", [](PosixFailures& t) { t.platform.ExpandFullPath(u""); },
        EINVAL},
-      {"expansion of the empty path into reused room",
-       [](PosixFailures& t) {
-         std::u16string full = u"kept room";
-         t.platform.ExpandFullPathInto(u"", full);
-       },
-       EINVAL},
       {"listing of a missing directory",
        [](PosixFailures& t) { t.platform.FindFiles(t.Path("missing/*")); }, ENOENT},
       {"listing of a file", [](PosixFailures& t) { t.platform.FindFiles(t.Path("file/*")); },

@@ -327,11 +327,6 @@ FullPath FakePlatform::ExpandFullPath(std::u16string_view path) {
   return {std::move(*full), 0};
 }
 
-bool FakePlatform::IsFullPath(std::u16string_view path) {
-  std::u16string full;
-  return Succeeds([&] { full = ExpandFullPath(path).path; }) && full == path;
-}
-
 bool FakePlatform::DirectoryExists(std::u16string_view path) {
   return existing_directories.contains(WithoutTrailingSeparator(std::u16string(path)));
 }

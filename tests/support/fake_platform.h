@@ -170,8 +170,6 @@ class FakePlatform : public Platform {
   // Fails with file not found where the directory does not exist.
   void ChangeDirectory(std::u16string_view path) override;
   FullPath ExpandFullPath(std::u16string_view path) override;
-  // Whether the expansion, as it is set up, gives the path back.
-  bool IsFullPath(std::u16string_view path) override;
   bool DirectoryExists(std::u16string_view path) override;
   std::unique_ptr<DirectoryListing> FindFiles(std::u16string_view pattern) override;
   void LowerCase(std::u16string& text) override;

@@ -32,10 +32,6 @@ class ForwardingPlatform : public Platform {
   std::u16string CurrentDirectory() override { return inner_.CurrentDirectory(); }
   void ChangeDirectory(std::u16string_view path) override { inner_.ChangeDirectory(path); }
   FullPath ExpandFullPath(std::u16string_view path) override { return inner_.ExpandFullPath(path); }
-  void ExpandFullPathInto(std::u16string_view path, std::u16string& full) override {
-    inner_.ExpandFullPathInto(path, full);
-  }
-  bool IsFullPath(std::u16string_view path) override { return inner_.IsFullPath(path); }
   bool DirectoryExists(std::u16string_view path) override { return inner_.DirectoryExists(path); }
   std::unique_ptr<DirectoryListing> FindFiles(std::u16string_view pattern) override {
     return inner_.FindFiles(pattern);

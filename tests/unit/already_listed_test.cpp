@@ -117,9 +117,8 @@ TEST_F(AlreadyListedTest, EverySpellingOfTheSharedTableNamesTheFileOrNot) {
   }
 }
 
-// A platform that lowers I to a dotless i, as a Turkish one does, and one
-// that vouches for no path being in full form: the filter must answer as
-// their own lower-casing and expansion say, not as plain ASCII would.
+// A platform that lowers I to a dotless i, as a Turkish one does: the
+// filter must answer as its own lower-casing says, not as plain ASCII would.
 class TurkishLowering : public testing::ForwardingPlatform {
  public:
   using ForwardingPlatform::ForwardingPlatform;
@@ -131,13 +130,7 @@ class TurkishLowering : public testing::ForwardingPlatform {
   }
 };
 
-class NoFullPaths : public testing::ForwardingPlatform {
- public:
-  using ForwardingPlatform::ForwardingPlatform;
-  bool IsFullPath(std::u16string_view) override { return false; }
-};
-
-TEST_F(AlreadyListedTest, TheAnswersFollowThePlatformsOwnLowerCasingAndExpansion) {
+TEST_F(AlreadyListedTest, TheAnswersFollowThePlatformsOwnLowerCasing) {
   struct Case {
     std::u16string entry;
     std::u16string name;
@@ -155,7 +148,6 @@ TEST_F(AlreadyListedTest, TheAnswersFollowThePlatformsOwnLowerCasingAndExpansion
       {u"zf=@C:\\data\\b.kvq", u"a.kvq", false, false},
   };
   TurkishLowering turkish(platform_);
-  NoFullPaths no_full_paths(platform_);
   for (const Case& c : cases) {
     SCOPED_TRACE(Show(c.entry) + " for " + Show(c.name));
     const auto history = Loaded({c.entry});
@@ -166,7 +158,6 @@ TEST_F(AlreadyListedTest, TheAnswersFollowThePlatformsOwnLowerCasingAndExpansion
       return is_already_listed(u"C:\\data", {c.name, false});
     };
     EXPECT_EQ(listed_on(platform_), c.listed_plainly);
-    EXPECT_EQ(listed_on(no_full_paths), c.listed_plainly);
     EXPECT_EQ(listed_on(turkish), c.listed_in_turkish);
   }
 }

@@ -109,7 +109,7 @@ TEST_F(LineKeysTest, EachLineGetsTheKeyOfItsExpandedLowerCasedPath) {
   Lines lines;
   for (const KeyCase& c : cases) lines.push_back(c.line);
   const auto history = Loaded(lines);
-  const LineKeys keys = WorkOutLineKeys(*history, platform_, /*lowers_ascii_letters_only=*/true);
+  const LineKeys keys = WorkOutLineKeys(*history, platform_);
   std::vector<std::u16string> expanded;
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const KeyCase& c = cases[i];

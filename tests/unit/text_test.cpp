@@ -139,41 +139,5 @@ TEST(HasUnpairedSurrogate, FindsSurrogatesOutsideAHighLowPair) {
   }
 }
 
-// The ASCII helpers look at many units at a time: every kind of unit must
-// count at every place of a text, block edges and the tail included.
-TEST(AsciiHelpers, LowerAtoZAndRefuseAnyOtherUnitWhereverItStands) {
-  const std::u16string mixed = u"/Data/A-Z_a-z@[`{.KVQ";
-  const std::u16string lowered = u"/data/a-z_a-z@[`{.kvq";
-  const char16_t others[] = {0x80, 0xC9, 0x130, 0xD800, 0xFF21, 0xFFFF};
-  for (std::size_t length = 0; length <= 40; ++length) {
-    std::u16string text;
-    std::u16string expected;
-    for (std::size_t i = 0; i < length; ++i) {
-      text += mixed[i % mixed.size()];
-      expected += lowered[i % lowered.size()];
-    }
-    SCOPED_TRACE(Show(text));
-    EXPECT_TRUE(IsAscii(text));
-    std::u16string appended = u"C:\\";
-    EXPECT_TRUE(AppendAsciiLowered(text, appended));
-    EXPECT_EQ(appended, u"C:\\" + expected);
-    EXPECT_TRUE(AsciiLoweredEquals(text, expected));
-    EXPECT_FALSE(AsciiLoweredEquals(text, expected + u"a"));
-    for (std::size_t at = 0; at < length; ++at) {
-      std::u16string differs = expected;
-      differs[at] = differs[at] == u'a' ? u'b' : u'a';
-      EXPECT_FALSE(AsciiLoweredEquals(text, differs)) << "at " << at;
-      for (const char16_t other : others) {
-        std::u16string with_other = text;
-        with_other[at] = other;
-        EXPECT_FALSE(IsAscii(with_other)) << "at " << at;
-        std::u16string unchanged = u"C:\\";
-        EXPECT_FALSE(AppendAsciiLowered(with_other, unchanged)) << "at " << at;
-        EXPECT_EQ(unchanged, u"C:\\");
-      }
-    }
-  }
-}
-
 }  // namespace
 }  // namespace addkvqs
