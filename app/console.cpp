@@ -1,21 +1,14 @@
 #include "app/console.h"
 
 #include <cstring>
+#include <exception>
+#include <system_error>
 
 #include "common/error_messages.h"
 #include "common/text.h"
 #include "common/utf.h"
 
 namespace addkvqs {
-namespace {
-
-// The code a failed write of a stream is reported with: one that failed
-// without a code counts as one to a stream that is not open.
-ErrorCode StreamWriteFailureCode(const EOSError& error) {
-  return error.Code() == 0 ? kStreamNotOpenCode : error.Code();
-}
-
-}  // namespace
 
 void ConsoleStream::OpenOnFirstUse() {
   if (opened_) return;
@@ -28,6 +21,10 @@ void ConsoleStream::OpenOnFirstUse() {
   }
   keeps_ascii_ = converter_ && CodePageKeepsAscii();
   ascii_room_.resize(kBufferSize);
+  // Standard output takes a line for every file of a large directory;
+  // standard error takes one line, and only once the run is over.
+  writes_aside_ = stream_ == StdStream::kOutput && kind_ == StreamKind::kOther &&
+                  platform_.CanWriteStreamsAside();
 }
 
 bool ConsoleStream::CodePageKeepsAscii() const {
@@ -76,6 +73,7 @@ void ConsoleStream::EndLine() {
     // convert with fails the line, as it fails a history file.
     if (!converter_) throw InvalidCodePage();
     const std::string rest = converter_->Encode(line_);
+    line_end_ = bytes_put_ + ascii_length_ + rest.size() + 2;
     PutBytes(AsciiStart());
     PutBytes(rest);
     line_.clear();
@@ -84,10 +82,13 @@ void ConsoleStream::EndLine() {
     // The room always has space for the line break.
     ascii_room_[ascii_length_++] = '\r';
     ascii_room_[ascii_length_++] = '\n';
+    line_end_ = bytes_put_ + ascii_length_;
     PutBytes(AsciiStart());
   }
   ascii_length_ = 0;
+  ++lines_ended_;
   if (kind_ == StreamKind::kCharacterDevice) WriteBuffer();
+  if (aside_ && aside_->Failed()) Settle();
   if (failure_ != 0) {
     const ErrorCode code = failure_;
     failure_ = 0;
@@ -95,8 +96,39 @@ void ConsoleStream::EndLine() {
   }
 }
 
+void ConsoleStream::Settle() {
+  if (!aside_) return;
+  AsideWriter::Outcome outcome = aside_->Finish();
+  if (!outcome.Failed()) return;
+  RestoreAsThen(outcome);
+  if (outcome.escaped) std::rethrow_exception(outcome.escaped);
+  throw MakeInOutError(outcome.failure,
+                       platform_.Classify(outcome.failure) == FailureKind::kAccessDenied);
+}
+
+void ConsoleStream::RestoreAsThen(const AsideWriter::Outcome& outcome) {
+  // The run ends with the failure: the rest is written here, if at all.
+  aside_.reset();
+  writes_aside_ = false;
+  // The failed line's last bytes that did not fill a buffer are the start
+  // of the buffer after it: the first one dropped, or else the one being
+  // filled, which nothing has been handed over after.
+  const std::size_t rest = outcome.failed_line_end % kBufferSize;
+  const std::uint64_t rest_buffer = outcome.failed_line_end / kBufferSize;
+  if (rest != 0 && outcome.any_dropped && outcome.dropped_first == rest_buffer) {
+    std::memcpy(buffer_.data(), outcome.dropped.data(), rest);
+  }
+  buffered_ = rest;
+  bytes_put_ = outcome.failed_line_end;
+}
+
 void ConsoleStream::FlushUnreported() noexcept {
   if (!opened_ || kind_ == StreamKind::kMissing) return;
+  try {
+    Settle();
+  } catch (...) {
+    // Reported by the run where it looked; here the buffer is as it was.
+  }
   try {
     WriteBuffer();
   } catch (...) {
@@ -121,6 +153,7 @@ char* ConsoleStream::AsciiRoomFor(std::size_t size) {
 
 void ConsoleStream::PutBytes(std::string_view bytes) {
   // A full buffer goes out at once; most lines fit in what is left of it.
+  bytes_put_ += bytes.size();
   while (bytes.size() >= kBufferSize - buffered_) {
     const std::size_t take = kBufferSize - buffered_;
     std::memcpy(buffer_.data() + buffered_, bytes.data(), take);
@@ -135,6 +168,21 @@ void ConsoleStream::PutBytes(std::string_view bytes) {
 
 void ConsoleStream::WriteBuffer() {
   if (buffered_ == 0) return;
+  if (buffered_ == kBufferSize && writes_aside_) {
+    if (!aside_) {
+      try {
+        aside_ = std::make_unique<AsideWriter>(platform_, stream_);
+      } catch (const std::system_error&) {
+        // Without a thread the stream writes its buffers itself.
+        writes_aside_ = false;
+      }
+    }
+    if (aside_) {
+      aside_->Hand(buffer_, lines_ended_, line_end_);
+      buffered_ = 0;
+      return;
+    }
+  }
   try {
     platform_.WriteStream(stream_, std::string_view(buffer_.data(), buffered_));
   } catch (const EOSError& error) {

@@ -29,12 +29,20 @@ std::u16string ChooseTargetDirectory(Platform& platform) {
 
 int RunAddKvqs(Platform& platform, Console& console) {
   try {
-    const std::u16string TargetDir = ChooseTargetDirectory(platform);
-    RunCounters counters;
-    ConsoleMergeReporter reporter(console);
-    RunContext run{platform, reporter, counters};
-    AddKVQsToKVRHST(run, TargetDir);
-    WriteSummaryLine(console, counters);
+    try {
+      const std::u16string TargetDir = ChooseTargetDirectory(platform);
+      RunCounters counters;
+      ConsoleMergeReporter reporter(console);
+      RunContext run{platform, reporter, counters};
+      AddKVQsToKVRHST(run, TargetDir);
+      WriteSummaryLine(console, counters);
+      console.Output().Settle();
+    } catch (...) {
+      // Standard output may learn of a failed line only after the run went
+      // on past it; that failure came first, and it is the one reported.
+      console.Output().Settle();
+      throw;
+    }
   } catch (const Exception& error) {
     WriteErrorLine(console, error);
   }

@@ -56,6 +56,7 @@ void ReportAndSave(RunContext& run, History& history, std::u16string_view histor
   }
 
   ReportAdded(run, history, first_added);
+  run.reporter.FinishReports();
   if (unsaveable) std::rethrow_exception(unsaveable);
 
   // Another program may have written to the history file since the load.
@@ -103,7 +104,11 @@ void AddKVQsToKVRHST(RunContext& run, std::u16string_view target_dir) {
           is_already_listed.LookAhead(directory, entry, slot);
         });
   }
-  if (history.LineCount() > first_added) ReportAndSave(run, history, history_path, first_added);
+  if (history.LineCount() > first_added) {
+    ReportAndSave(run, history, history_path, first_added);
+  } else {
+    run.reporter.FinishReports();
+  }
   Succeeds([&] { platform.ChangeDirectory(saved_directory); });
 }
 

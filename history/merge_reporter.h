@@ -15,6 +15,9 @@ class MergeReporter {
   virtual void FileSkipped(std::u16string_view file_name) = 0;
   // A file whose entry was appended, right after it was counted.
   virtual void FileAdded(std::u16string_view file_name) = 0;
+  // Returns once every report so far is out, raising what one of them
+  // raised; the merge asks before it writes anything to disk.
+  virtual void FinishReports() {}
 };
 
 }  // namespace addkvqs
