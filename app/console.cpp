@@ -23,8 +23,8 @@ void ConsoleStream::OpenOnFirstUse() {
   ascii_room_.resize(kBufferSize);
   // Standard output takes a line for every file of a large directory;
   // standard error takes one line, and only once the run is over.
-  writes_aside_ = stream_ == StdStream::kOutput && kind_ == StreamKind::kOther &&
-                  platform_.CanWriteStreamsAside();
+  uses_writer_thread_ = stream_ == StdStream::kOutput && kind_ == StreamKind::kOther &&
+                        platform_.CanWriteStreamsFromAnotherThread();
 }
 
 bool ConsoleStream::CodePageKeepsAscii() const {
@@ -86,9 +86,9 @@ void ConsoleStream::EndLine() {
     PutBytes(AsciiStart());
   }
   ascii_length_ = 0;
-  ++lines_ended_;
   if (kind_ == StreamKind::kCharacterDevice) WriteBuffer();
-  if (aside_ && aside_->Failed()) Settle();
+  // A failed write of the writer thread ends the run as soon as it shows.
+  if (writer_ && writer_->Failed()) WaitUntilWritten();
   if (failure_ != 0) {
     const ErrorCode code = failure_;
     failure_ = 0;
@@ -96,38 +96,36 @@ void ConsoleStream::EndLine() {
   }
 }
 
-void ConsoleStream::Settle() {
-  if (!aside_) return;
-  AsideWriter::Outcome outcome = aside_->Finish();
+void ConsoleStream::WaitUntilWritten() {
+  if (!writer_) return;
+  const StdoutWriterThread::Outcome outcome = writer_->WaitUntilWritten();
   if (!outcome.Failed()) return;
-  RestoreAsThen(outcome);
+  RewindToFailedLine(outcome);
   if (outcome.escaped) std::rethrow_exception(outcome.escaped);
   throw MakeInOutError(outcome.failure,
                        platform_.Classify(outcome.failure) == FailureKind::kAccessDenied);
 }
 
-void ConsoleStream::RestoreAsThen(const AsideWriter::Outcome& outcome) {
-  // The run ends with the failure: the rest is written here, if at all.
-  aside_.reset();
-  writes_aside_ = false;
-  // The failed line's last bytes that did not fill a buffer are the start
-  // of the buffer after it: the first one dropped, or else the one being
-  // filled, which nothing has been handed over after.
-  const std::size_t rest = outcome.failed_line_end % kBufferSize;
-  const std::uint64_t rest_buffer = outcome.failed_line_end / kBufferSize;
-  if (rest != 0 && outcome.any_dropped && outcome.dropped_first == rest_buffer) {
-    std::memcpy(buffer_.data(), outcome.dropped.data(), rest);
-  }
-  buffered_ = rest;
-  bytes_put_ = outcome.failed_line_end;
+void ConsoleStream::RewindToFailedLine(const StdoutWriterThread::Outcome& outcome) {
+  // The run ends with the failure: what is left is written here at the
+  // program's end, if at all.
+  writer_.reset();
+  uses_writer_thread_ = false;
+  // The failed line's last bytes that did not fill a buffer start the
+  // buffer after its last full one: the writer kept them where it dropped
+  // that buffer, and otherwise they are still at the start of this one.
+  const std::string& tail = outcome.failed_line_tail;
+  std::memcpy(buffer_.data(), tail.data(), tail.size());
+  buffered_ = outcome.failed_line_end % kBufferSize;
 }
 
 void ConsoleStream::FlushUnreported() noexcept {
   if (!opened_ || kind_ == StreamKind::kMissing) return;
   try {
-    Settle();
+    WaitUntilWritten();
   } catch (...) {
-    // Reported by the run where it looked; here the buffer is as it was.
+    // Reported by the run when it waited; the buffer then holds what it
+    // held as the failed line ended.
   }
   try {
     WriteBuffer();
@@ -168,21 +166,7 @@ void ConsoleStream::PutBytes(std::string_view bytes) {
 
 void ConsoleStream::WriteBuffer() {
   if (buffered_ == 0) return;
-  if (buffered_ == kBufferSize && writes_aside_) {
-    if (!aside_) {
-      try {
-        aside_ = std::make_unique<AsideWriter>(platform_, stream_);
-      } catch (const std::system_error&) {
-        // Without a thread the stream writes its buffers itself.
-        writes_aside_ = false;
-      }
-    }
-    if (aside_) {
-      aside_->Hand(buffer_, lines_ended_, line_end_);
-      buffered_ = 0;
-      return;
-    }
-  }
+  if (buffered_ == kBufferSize && uses_writer_thread_ && HandToWriterThread()) return;
   try {
     platform_.WriteStream(stream_, std::string_view(buffer_.data(), buffered_));
   } catch (const EOSError& error) {
@@ -190,6 +174,20 @@ void ConsoleStream::WriteBuffer() {
   }
   // The bytes of a buffer whose write failed are lost either way.
   buffered_ = 0;
+}
+
+bool ConsoleStream::HandToWriterThread() {
+  if (!writer_) {
+    try {
+      writer_ = std::make_unique<StdoutWriterThread>(platform_);
+    } catch (const std::system_error&) {
+      uses_writer_thread_ = false;
+      return false;
+    }
+  }
+  writer_->Queue(buffer_, line_end_);
+  buffered_ = 0;
+  return true;
 }
 
 }  // namespace addkvqs

@@ -18,8 +18,8 @@ void ConsoleMergeReporter::FileAdded(std::u16string_view file_name) {
   WriteFileLine(console_, "Adding:   ", file_name);
 }
 
-void ConsoleMergeReporter::FinishReports() {
-  console_.Output().Settle();
+void ConsoleMergeReporter::WaitForReports() {
+  console_.Output().WaitUntilWritten();
 }
 
 void WriteSummaryLine(Console& console, const RunCounters& counters) {

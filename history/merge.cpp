@@ -56,7 +56,7 @@ void ReportAndSave(RunContext& run, History& history, std::u16string_view histor
   }
 
   ReportAdded(run, history, first_added);
-  run.reporter.FinishReports();
+  run.reporter.WaitForReports();
   if (unsaveable) std::rethrow_exception(unsaveable);
 
   // Another program may have written to the history file since the load.
@@ -104,11 +104,7 @@ void AddKVQsToKVRHST(RunContext& run, std::u16string_view target_dir) {
           is_already_listed.LookAhead(directory, entry, slot);
         });
   }
-  if (history.LineCount() > first_added) {
-    ReportAndSave(run, history, history_path, first_added);
-  } else {
-    run.reporter.FinishReports();
-  }
+  if (history.LineCount() > first_added) ReportAndSave(run, history, history_path, first_added);
   Succeeds([&] { platform.ChangeDirectory(saved_directory); });
 }
 

@@ -53,7 +53,7 @@ class PosixPlatform : public Platform {
   StreamInfo DescribeStream(StdStream stream) override;
   void WriteStream(StdStream stream, std::string_view bytes) override;
   // A write of a standard stream is a system call on its own descriptor.
-  bool CanWriteStreamsAside() override { return true; }
+  bool CanWriteStreamsFromAnotherThread() override { return true; }
 
   FailureKind Classify(ErrorCode code) const override;
 

@@ -69,8 +69,8 @@ class ForwardingPlatform : public Platform {
     if (streams_ != StreamUse::kForwarded) info.kind = StreamKind::kOther;
     return info;
   }
-  bool CanWriteStreamsAside() override {
-    return streams_ == StreamUse::kForwarded && inner_.CanWriteStreamsAside();
+  bool CanWriteStreamsFromAnotherThread() override {
+    return streams_ == StreamUse::kForwarded && inner_.CanWriteStreamsFromAnotherThread();
   }
   void WriteStream(StdStream stream, std::string_view bytes) override {
     if (streams_ == StreamUse::kForwarded) inner_.WriteStream(stream, bytes);

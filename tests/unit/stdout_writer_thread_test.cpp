@@ -1,4 +1,4 @@
-// Standard output on a file or a pipe, its full buffers written on a thread
+// Standard output on a file or a pipe, its full buffers written by a thread
 // of their own: every write, its bytes and its order, what is raised and
 // what is left for the end are those of the stream writing them itself,
 // however far the run goes on before it learns of a failure.
@@ -61,12 +61,12 @@ struct Writing {
   std::optional<std::u16string> raised;  // the message
 };
 
-// Ends the lines until one raises, settles the stream as the entry does,
+// Ends the lines until one raises, waits for the stream as the entry does,
 // then flushes as the program's end does.
-Writing WriteLines(const Failures& failures, bool aside, bool slow) {
+Writing WriteLines(const Failures& failures, bool threaded, bool slow) {
   SlowWritesPlatform platform;
   platform.stream_kinds[kOut] = StreamKind::kOther;
-  platform.streams_written_aside = aside;
+  platform.streams_written_from_another_thread = threaded;
   platform.slow = slow;
   platform.stream_write_errors[kOut] = failures.writes;
   Writing run;
@@ -74,7 +74,7 @@ Writing WriteLines(const Failures& failures, bool aside, bool slow) {
     Console console(platform);
     try {
       for (const std::u16string& line : SampleLines()) console.Output().Put(line).EndLine();
-      console.Output().Settle();
+      console.Output().WaitUntilWritten();
     } catch (const Exception& error) {
       run.raised = error.Message();
     }
@@ -94,10 +94,10 @@ std::vector<Failures> FailureCases() {
   return cases;
 }
 
-TEST(ConsoleWrittenAside, GivesTheWritesAndTheFailureOfTheStreamWritingItself) {
+TEST(StdoutWriterThread, GivesTheWritesAndTheFailureOfTheStreamWritingItself) {
   for (const Failures& failures : FailureCases()) {
     SCOPED_TRACE(failures.what);
-    const Writing itself = WriteLines(failures, /*aside=*/false, /*slow=*/false);
+    const Writing itself = WriteLines(failures, /*threaded=*/false, /*slow=*/false);
     if (failures.writes.empty()) {
       ASSERT_GT(itself.writes.size(), 190u);
     }
@@ -106,15 +106,15 @@ TEST(ConsoleWrittenAside, GivesTheWritesAndTheFailureOfTheStreamWritingItself) {
         continue;  // the slow writer takes a sample of them
       }
       SCOPED_TRACE(slow ? "slow writes" : "fast writes");
-      const Writing aside = WriteLines(failures, /*aside=*/true, slow);
-      ASSERT_EQ(aside.writes.size(), itself.writes.size());
+      const Writing threaded = WriteLines(failures, /*threaded=*/true, slow);
+      ASSERT_EQ(threaded.writes.size(), itself.writes.size());
       for (std::size_t i = 0; i < itself.writes.size(); ++i) {
         SCOPED_TRACE("write " + std::to_string(i + 1));
-        EXPECT_EQ(aside.writes[i].stream, itself.writes[i].stream);
-        EXPECT_EQ(aside.writes[i].bytes, itself.writes[i].bytes);
-        EXPECT_EQ(aside.writes[i].failed, itself.writes[i].failed);
+        EXPECT_EQ(threaded.writes[i].stream, itself.writes[i].stream);
+        EXPECT_EQ(threaded.writes[i].bytes, itself.writes[i].bytes);
+        EXPECT_EQ(threaded.writes[i].failed, itself.writes[i].failed);
       }
-      EXPECT_EQ(aside.raised, itself.raised);
+      EXPECT_EQ(threaded.raised, itself.raised);
     }
   }
 }
@@ -122,7 +122,7 @@ TEST(ConsoleWrittenAside, GivesTheWritesAndTheFailureOfTheStreamWritingItself) {
 // A run goes on past a failed line before it learns of the failure: the
 // failure came first, so it is the one reported, and nothing reaches the
 // disk, whatever the run met after the line.
-TEST(ConsoleWrittenAside, AFailedLineEndsTheRunWhereItWouldHaveEndedIt) {
+TEST(StdoutWriterThread, AFailedLineEndsTheRunWhereItWouldHaveEndedIt) {
   struct Case {
     const char* what;
     int listed, added;
@@ -140,7 +140,7 @@ TEST(ConsoleWrittenAside, AFailedLineEndsTheRunWhereItWouldHaveEndedIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto run_with = [&](bool aside) {
+    const auto run_with = [&](bool threaded) {
       SlowWritesPlatform platform;
       platform.arguments = {std::nullopt, {u"addkvqs", u"C:\\data"}};
       platform.existing_directories = {u"C:\\data"};
@@ -155,8 +155,8 @@ TEST(ConsoleWrittenAside, AFailedLineEndsTheRunWhereItWouldHaveEndedIt) {
       platform.files[u"C:\\data\\KVR.HST"] = history;
       platform.listings[u"C:\\data\\*"] = listing;
       platform.stream_kinds[kOut] = StreamKind::kOther;
-      platform.streams_written_aside = aside;
-      platform.slow = aside;
+      platform.streams_written_from_another_thread = threaded;
+      platform.slow = threaded;
       platform.stream_write_errors[kOut][c.failed_write] = 28;
       {
         Console console(platform);
@@ -167,12 +167,12 @@ TEST(ConsoleWrittenAside, AFailedLineEndsTheRunWhereItWouldHaveEndedIt) {
                      platform.created};
     };
     const Outcome itself = run_with(false);
-    const Outcome aside = run_with(true);
+    const Outcome threaded = run_with(true);
     EXPECT_EQ(itself.error, "EInOutError: I/O error 28\r\n");
-    EXPECT_EQ(aside.error, itself.error);
-    EXPECT_EQ(aside.output, itself.output);
+    EXPECT_EQ(threaded.error, itself.error);
+    EXPECT_EQ(threaded.output, itself.output);
     EXPECT_TRUE(itself.created.empty());
-    EXPECT_EQ(aside.created, itself.created);
+    EXPECT_EQ(threaded.created, itself.created);
   }
 }
 
