@@ -1,21 +1,14 @@
 #include "app/console.h"
 
 #include <cstring>
+#include <exception>
+#include <system_error>
 
 #include "common/error_messages.h"
 #include "common/text.h"
 #include "common/utf.h"
 
 namespace addkvqs {
-namespace {
-
-// The code a failed write of a stream is reported with: one that failed
-// without a code counts as one to a stream that is not open.
-ErrorCode StreamWriteFailureCode(const EOSError& error) {
-  return error.Code() == 0 ? kStreamNotOpenCode : error.Code();
-}
-
-}  // namespace
 
 void ConsoleStream::OpenOnFirstUse() {
   if (opened_) return;
@@ -28,6 +21,10 @@ void ConsoleStream::OpenOnFirstUse() {
   }
   keeps_ascii_ = converter_ && CodePageKeepsAscii();
   ascii_room_.resize(kBufferSize);
+  // Standard output takes a line for every file of a large directory;
+  // standard error takes one line, and only once the run is over.
+  uses_writer_thread_ = stream_ == StdStream::kOutput && kind_ == StreamKind::kOther &&
+                        platform_.CanWriteStreamsFromAnotherThread();
 }
 
 bool ConsoleStream::CodePageKeepsAscii() const {
@@ -76,6 +73,7 @@ void ConsoleStream::EndLine() {
     // convert with fails the line, as it fails a history file.
     if (!converter_) throw InvalidCodePage();
     const std::string rest = converter_->Encode(line_);
+    line_end_ = bytes_put_ + ascii_length_ + rest.size() + 2;
     PutBytes(AsciiStart());
     PutBytes(rest);
     line_.clear();
@@ -84,10 +82,13 @@ void ConsoleStream::EndLine() {
     // The room always has space for the line break.
     ascii_room_[ascii_length_++] = '\r';
     ascii_room_[ascii_length_++] = '\n';
+    line_end_ = bytes_put_ + ascii_length_;
     PutBytes(AsciiStart());
   }
   ascii_length_ = 0;
   if (kind_ == StreamKind::kCharacterDevice) WriteBuffer();
+  // A failed write of the writer thread ends the run as soon as it shows.
+  if (writer_ && writer_->Failed()) WaitUntilWritten();
   if (failure_ != 0) {
     const ErrorCode code = failure_;
     failure_ = 0;
@@ -95,8 +96,37 @@ void ConsoleStream::EndLine() {
   }
 }
 
+void ConsoleStream::WaitUntilWritten() {
+  if (!writer_) return;
+  const StdoutWriterThread::Outcome outcome = writer_->WaitUntilWritten();
+  if (!outcome.Failed()) return;
+  RewindToFailedLine(outcome);
+  if (outcome.escaped) std::rethrow_exception(outcome.escaped);
+  throw MakeInOutError(outcome.failure,
+                       platform_.Classify(outcome.failure) == FailureKind::kAccessDenied);
+}
+
+void ConsoleStream::RewindToFailedLine(const StdoutWriterThread::Outcome& outcome) {
+  // The run ends with the failure: what is left is written here at the
+  // program's end, if at all.
+  writer_.reset();
+  uses_writer_thread_ = false;
+  // The failed line's last bytes that did not fill a buffer start the
+  // buffer after its last full one: the writer kept them where it dropped
+  // that buffer, and otherwise they are still at the start of this one.
+  const std::string& tail = outcome.failed_line_tail;
+  std::memcpy(buffer_.data(), tail.data(), tail.size());
+  buffered_ = outcome.failed_line_end % kBufferSize;
+}
+
 void ConsoleStream::FlushUnreported() noexcept {
   if (!opened_ || kind_ == StreamKind::kMissing) return;
+  try {
+    WaitUntilWritten();
+  } catch (...) {
+    // Reported by the run when it waited; the buffer then holds what it
+    // held as the failed line ended.
+  }
   try {
     WriteBuffer();
   } catch (...) {
@@ -121,6 +151,7 @@ char* ConsoleStream::AsciiRoomFor(std::size_t size) {
 
 void ConsoleStream::PutBytes(std::string_view bytes) {
   // A full buffer goes out at once; most lines fit in what is left of it.
+  bytes_put_ += bytes.size();
   while (bytes.size() >= kBufferSize - buffered_) {
     const std::size_t take = kBufferSize - buffered_;
     std::memcpy(buffer_.data() + buffered_, bytes.data(), take);
@@ -135,6 +166,7 @@ void ConsoleStream::PutBytes(std::string_view bytes) {
 
 void ConsoleStream::WriteBuffer() {
   if (buffered_ == 0) return;
+  if (buffered_ == kBufferSize && uses_writer_thread_ && HandToWriterThread()) return;
   try {
     platform_.WriteStream(stream_, std::string_view(buffer_.data(), buffered_));
   } catch (const EOSError& error) {
@@ -142,6 +174,20 @@ void ConsoleStream::WriteBuffer() {
   }
   // The bytes of a buffer whose write failed are lost either way.
   buffered_ = 0;
+}
+
+bool ConsoleStream::HandToWriterThread() {
+  if (!writer_) {
+    try {
+      writer_ = std::make_unique<StdoutWriterThread>(platform_);
+    } catch (const std::system_error&) {
+      uses_writer_thread_ = false;
+      return false;
+    }
+  }
+  writer_->Queue(buffer_, line_end_);
+  buffered_ = 0;
+  return true;
 }
 
 }  // namespace addkvqs

@@ -1,24 +1,25 @@
 // Console lines: every line the tool prints is put together from text pieces
 // and numbers on one of the two standard streams and then ended with CR LF.
 // Each stream opens at its first use, fixes its code page then, and buffers
-// 128 bytes: a full buffer goes out at once, and on a character device every
-// line goes out as it ends. A write that fails shows when the line ends.
+// 128 bytes; a failure shows when the line ends, or, for standard output on
+// a file or a pipe where the platform lets its full buffers be written by a
+// thread of their own, when the stream next looks: at a later line's end or
+// when it is waited on. Nothing else tells the two apart.
 #pragma once
 
-#include <array>
-#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "app/stdout_writer_thread.h"
 #include "platform/platform.h"
 
 namespace addkvqs {
 
 class ConsoleStream {
  public:
-  static constexpr std::size_t kBufferSize = 128;
+  static constexpr std::size_t kBufferSize = StdoutWriterThread::kBufferSize;
 
   ConsoleStream(Platform& platform, StdStream stream) : platform_(platform), stream_(stream) {}
   ConsoleStream(const ConsoleStream&) = delete;
@@ -31,6 +32,11 @@ class ConsoleStream {
   // Ends the line; raises EInOutError when the stream failed on it, and
   // EEncodingError "Invalid code page" when its text cannot be converted.
   void EndLine();
+  // Returns once every line ended so far has gone out as far as the buffer
+  // lets it; raises what writing one of them raised, as it would have
+  // raised when that line ended, and the buffer then holds what it held
+  // then. Without a writer thread it returns at once.
+  void WaitUntilWritten();
   // Writes out what is left in the buffer; a failure is not reported.
   void FlushUnreported() noexcept;
 
@@ -49,6 +55,13 @@ class ConsoleStream {
   }
   void PutBytes(std::string_view bytes);
   void WriteBuffer();
+  // Hands the full buffer to the writer thread, started at the first one;
+  // false where no thread can be started, and then the stream writes its
+  // buffers itself from then on.
+  bool HandToWriterThread();
+  // Stops the writer thread after its failure and puts the buffer back as
+  // it stood when the failed line ended: what followed was never filled.
+  void RewindToFailedLine(const StdoutWriterThread::Outcome& outcome);
 
   Platform& platform_;
   StdStream stream_;
@@ -64,9 +77,16 @@ class ConsoleStream {
   std::string ascii_room_;
   std::size_t ascii_length_ = 0;
   std::u16string line_;
-  std::array<char, kBufferSize> buffer_{};
+  StdoutWriterThread::Buffer buffer_;
   std::size_t buffered_ = 0;
   ErrorCode failure_ = 0;  // the code of the first failed write since the last line end
+  // Full buffers go to `writer_` where the platform lets them; the bytes
+  // put into the buffer are counted, so that each buffer handed over knows
+  // where the line that filled it ends.
+  bool uses_writer_thread_ = false;
+  std::unique_ptr<StdoutWriterThread> writer_;
+  std::uint64_t bytes_put_ = 0;
+  std::uint64_t line_end_ = 0;
 };
 
 // The two standard streams of a run.

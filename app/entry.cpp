@@ -17,6 +17,25 @@ std::u16string MadeAbsolute(Platform& platform, std::u16string directory) {
   return directory;
 }
 
+// The merge and the summary line, then a wait for standard output, which
+// its writer thread may still be writing. A line whose write failed there
+// shows only when the stream is waited on, after the run went on past it;
+// that failure came first, so it is the one reported, whatever the merge or
+// the summary raised after it.
+void MergeAndSummarize(Platform& platform, Console& console, std::u16string_view target_dir) {
+  RunCounters counters;
+  ConsoleMergeReporter reporter(console);
+  RunContext run{platform, reporter, counters};
+  try {
+    AddKVQsToKVRHST(run, target_dir);
+    WriteSummaryLine(console, counters);
+  } catch (...) {
+    console.Output().WaitUntilWritten();
+    throw;
+  }
+  console.Output().WaitUntilWritten();
+}
+
 }  // namespace
 
 std::u16string ChooseTargetDirectory(Platform& platform) {
@@ -30,11 +49,7 @@ std::u16string ChooseTargetDirectory(Platform& platform) {
 int RunAddKvqs(Platform& platform, Console& console) {
   try {
     const std::u16string TargetDir = ChooseTargetDirectory(platform);
-    RunCounters counters;
-    ConsoleMergeReporter reporter(console);
-    RunContext run{platform, reporter, counters};
-    AddKVQsToKVRHST(run, TargetDir);
-    WriteSummaryLine(console, counters);
+    MergeAndSummarize(platform, console, TargetDir);
   } catch (const Exception& error) {
     WriteErrorLine(console, error);
   }

@@ -18,6 +18,10 @@ void ConsoleMergeReporter::FileAdded(std::u16string_view file_name) {
   WriteFileLine(console_, "Adding:   ", file_name);
 }
 
+void ConsoleMergeReporter::WaitForReports() {
+  console_.Output().WaitUntilWritten();
+}
+
 void WriteSummaryLine(Console& console, const RunCounters& counters) {
   // The number found is a plain 32-bit sum.
   const auto found = static_cast<std::int32_t>(static_cast<std::uint32_t>(counters.SkippedCount) +

@@ -20,6 +20,7 @@ class ConsoleMergeReporter final : public MergeReporter {
 
   void FileSkipped(std::u16string_view file_name) override;
   void FileAdded(std::u16string_view file_name) override;
+  void WaitForReports() override;
 
  private:
   Console& console_;

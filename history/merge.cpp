@@ -56,6 +56,7 @@ void ReportAndSave(RunContext& run, History& history, std::u16string_view histor
   }
 
   ReportAdded(run, history, first_added);
+  run.reporter.WaitForReports();
   if (unsaveable) std::rethrow_exception(unsaveable);
 
   // Another program may have written to the history file since the load.

@@ -15,6 +15,10 @@ class MergeReporter {
   virtual void FileSkipped(std::u16string_view file_name) = 0;
   // A file whose entry was appended, right after it was counted.
   virtual void FileAdded(std::u16string_view file_name) = 0;
+  // Returns once every report so far is out, raising what one of them
+  // raised: the merge waits before it names a file or reports what the
+  // save raised.
+  virtual void WaitForReports() {}
 };
 
 }  // namespace addkvqs

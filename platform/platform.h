@@ -196,6 +196,8 @@ class Platform {
   virtual StreamInfo DescribeStream(StdStream stream) = 0;
   // Writes bytes to a standard stream.
   virtual void WriteStream(StdStream stream, std::string_view bytes) = 0;
+  // Whether WriteStream may run on another thread alongside this one's calls.
+  virtual bool CanWriteStreamsFromAnotherThread() { return false; }
 
   // What a failed call's error code means to the tool.
   virtual FailureKind Classify(ErrorCode code) const = 0;

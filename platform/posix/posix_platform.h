@@ -49,6 +49,8 @@ class PosixPlatform : public Platform {
   // Console text is UTF-8 on every kind of handle.
   StreamInfo DescribeStream(StdStream stream) override;
   void WriteStream(StdStream stream, std::string_view bytes) override;
+  // A write of a standard stream is a system call on its own descriptor.
+  bool CanWriteStreamsFromAnotherThread() override { return true; }
 
   FailureKind Classify(ErrorCode code) const override;
 

@@ -117,6 +117,9 @@ class FakePlatform : public Platform {
   std::uint32_t redirected_code_page = kFakeAnsiCodePage;
   // The n-th write (from 1) of a stream fails with the code.
   std::map<std::size_t, ErrorCode> stream_write_errors[2];
+  // Whether the streams may be written from another thread. The writes
+  // then touch nothing but the members of streams.
+  bool streams_written_from_another_thread = false;
   // Whether files may be made without a name. Such a file keeps its bytes
   // to itself until its close names it, so that it may be written and
   // flushed on another thread. A path with a create error gets none: the
@@ -183,6 +186,7 @@ class FakePlatform : public Platform {
   std::unique_ptr<CodePageConverter> OpenCodePage(std::uint32_t code_page) override;
   StreamInfo DescribeStream(StdStream stream) override;
   void WriteStream(StdStream stream, std::string_view bytes) override;
+  bool CanWriteStreamsFromAnotherThread() override { return streams_written_from_another_thread; }
   FailureKind Classify(ErrorCode code) const override;
   bool IsWow64() override;
   std::u16string SearchExecutable(std::u16string_view name) override;

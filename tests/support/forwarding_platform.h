@@ -62,6 +62,9 @@ class ForwardingPlatform : public Platform {
     if (streams_ != StreamUse::kForwarded) info.kind = StreamKind::kOther;
     return info;
   }
+  bool CanWriteStreamsFromAnotherThread() override {
+    return streams_ == StreamUse::kForwarded && inner_.CanWriteStreamsFromAnotherThread();
+  }
   void WriteStream(StdStream stream, std::string_view bytes) override {
     if (streams_ == StreamUse::kForwarded) inner_.WriteStream(stream, bytes);
     if (streams_ == StreamUse::kKept) kept_[Index(stream)] += bytes;

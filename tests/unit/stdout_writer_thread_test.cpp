@@ -1,0 +1,180 @@
+// Standard output on a file or a pipe, its full buffers written by a thread
+// of their own: every write, its bytes and its order, what is raised and
+// what is left for the end are those of the stream writing them itself,
+// however far the run goes on before it learns of a failure.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/console.h"
+#include "app/entry.h"
+#include "tests/support/fake_platform.h"
+
+namespace addkvqs {
+namespace {
+
+using testing::FakePlatform;
+using testing::StreamWrite;
+
+constexpr int kOut = 0;
+
+// Writes of standard output that take their time now and then, so that the
+// run gets far ahead of them.
+class SlowWritesPlatform : public FakePlatform {
+ public:
+  using FakePlatform::FakePlatform;
+  bool slow = false;
+  void WriteStream(StdStream stream, std::string_view bytes) override {
+    if (slow && stream == StdStream::kOutput && ++writes_ % 3 == 1) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    FakePlatform::WriteStream(stream, bytes);
+  }
+
+ private:
+  int writes_ = 0;
+};
+
+// Lines short and long: some fill several buffers, some end on a buffer's
+// end exactly.
+std::vector<std::u16string> SampleLines() {
+  std::vector<std::u16string> lines;
+  for (int i = 0; i < 400; ++i) {
+    const std::size_t length = i % 7 == 3 ? 300 : i % 11 == 5 ? 126 : 10 + i % 9;
+    lines.push_back(std::u16string(length, static_cast<char16_t>(u'a' + i % 26)));
+  }
+  return lines;
+}
+
+struct Failures {
+  std::string what;
+  std::map<std::size_t, ErrorCode> writes;  // the n-th write fails with the code
+};
+
+struct Writing {
+  std::vector<StreamWrite> writes;
+  std::optional<std::u16string> raised;  // the message
+};
+
+// Ends the lines until one raises, waits for the stream as the entry does,
+// then flushes as the program's end does.
+Writing WriteLines(const Failures& failures, bool threaded, bool slow) {
+  SlowWritesPlatform platform;
+  platform.stream_kinds[kOut] = StreamKind::kOther;
+  platform.streams_written_from_another_thread = threaded;
+  platform.slow = slow;
+  platform.stream_write_errors[kOut] = failures.writes;
+  Writing run;
+  {
+    Console console(platform);
+    try {
+      for (const std::u16string& line : SampleLines()) console.Output().Put(line).EndLine();
+      console.Output().WaitUntilWritten();
+    } catch (const Exception& error) {
+      run.raised = error.Message();
+    }
+    console.FlushAtExit();
+  }
+  run.writes = platform.stream_writes;
+  return run;
+}
+
+std::vector<Failures> FailureCases() {
+  std::vector<Failures> cases = {{"none", {}}, {"from the 4th on", {}}};
+  for (std::size_t n = 4; n < 200; ++n) cases[1].writes[n] = 28;
+  // Every write in turn, while the writes that follow succeed.
+  for (std::size_t n = 1; n <= 190; ++n) {
+    cases.push_back({"write " + std::to_string(n), {{n, n % 2 == 0 ? 5 : 28}}});
+  }
+  return cases;
+}
+
+TEST(StdoutWriterThread, GivesTheWritesAndTheFailureOfTheStreamWritingItself) {
+  for (const Failures& failures : FailureCases()) {
+    SCOPED_TRACE(failures.what);
+    const Writing itself = WriteLines(failures, /*threaded=*/false, /*slow=*/false);
+    if (failures.writes.empty()) {
+      ASSERT_GT(itself.writes.size(), 190u);
+    }
+    for (const bool slow : {false, true}) {
+      if (slow && failures.writes.size() == 1 && failures.writes.begin()->first % 10 != 1) {
+        continue;  // the slow writer takes a sample of them
+      }
+      SCOPED_TRACE(slow ? "slow writes" : "fast writes");
+      const Writing threaded = WriteLines(failures, /*threaded=*/true, slow);
+      ASSERT_EQ(threaded.writes.size(), itself.writes.size());
+      for (std::size_t i = 0; i < itself.writes.size(); ++i) {
+        SCOPED_TRACE("write " + std::to_string(i + 1));
+        EXPECT_EQ(threaded.writes[i].stream, itself.writes[i].stream);
+        EXPECT_EQ(threaded.writes[i].bytes, itself.writes[i].bytes);
+        EXPECT_EQ(threaded.writes[i].failed, itself.writes[i].failed);
+      }
+      EXPECT_EQ(threaded.raised, itself.raised);
+    }
+  }
+}
+
+// A run goes on past a failed line before it learns of the failure: the
+// failure came first, so it is the one reported, and nothing reaches the
+// disk, whatever the run met after the line.
+TEST(StdoutWriterThread, AFailedLineEndsTheRunWhereItWouldHaveEndedIt) {
+  struct Case {
+    const char* what;
+    int listed, added;
+    bool bad_name_last;
+    std::size_t failed_write;
+  };
+  const Case cases[] = {
+      {"a skipped file's line, then a name that stops the scan", 400, 1, true, 3},
+      {"an added file's line, then the save", 0, 400, false, 3},
+      {"the last full buffer of added files' lines", 0, 40, false, 6},
+  };
+  struct Outcome {
+    std::string output, error;
+    std::vector<std::u16string> created;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto run_with = [&](bool threaded) {
+      SlowWritesPlatform platform;
+      platform.arguments = {std::nullopt, {u"addkvqs", u"C:\\data"}};
+      platform.existing_directories = {u"C:\\data"};
+      std::string history;
+      std::vector<DirectoryEntry> listing;
+      for (int i = 0; i < c.listed + c.added; ++i) {
+        const std::string name = (i < c.listed ? "listed-" : "new-") + std::to_string(i) + ".kvq";
+        listing.push_back({std::u16string(name.begin(), name.end()), false});
+        if (i < c.listed) history += "zf=@C:\\data\\" + name + "\r\n";
+      }
+      if (c.bad_name_last) listing.push_back({u"bad|name.kvq", false});
+      platform.files[u"C:\\data\\KVR.HST"] = history;
+      platform.listings[u"C:\\data\\*"] = listing;
+      platform.stream_kinds[kOut] = StreamKind::kOther;
+      platform.streams_written_from_another_thread = threaded;
+      platform.slow = threaded;
+      platform.stream_write_errors[kOut][c.failed_write] = 28;
+      {
+        Console console(platform);
+        EXPECT_EQ(RunAddKvqs(platform, console), 0);
+        console.FlushAtExit();
+      }
+      return Outcome{platform.Written(StdStream::kOutput), platform.Written(StdStream::kError),
+                     platform.created};
+    };
+    const Outcome itself = run_with(false);
+    const Outcome threaded = run_with(true);
+    EXPECT_EQ(itself.error, "EInOutError: I/O error 28\r\n");
+    EXPECT_EQ(threaded.error, itself.error);
+    EXPECT_EQ(threaded.output, itself.output);
+    EXPECT_TRUE(itself.created.empty());
+    EXPECT_EQ(threaded.created, itself.created);
+  }
+}
+
+}  // namespace
+}  // namespace addkvqs
