@@ -312,6 +312,10 @@ void PosixPlatform::ReplaceWithBackup(std::u16string_view replaced, std::u16stri
   const std::string source = ToNative(replacement);
   const std::string saved = ToNative(backup);
 
+  // An older backup goes only for a history that is still there to take
+  // its place.
+  struct stat history;
+  if (Calls().lstat(target.c_str(), &history) != 0) ThrowLastErrno();
   // Neither call follows a link at the backup name: a link put there after
   // the removal makes the link or the copy fail.
   if (Calls().unlink(saved.c_str()) != 0 && errno != ENOENT) ThrowLastErrno();

@@ -185,7 +185,7 @@ std::vector<RaceCase> Cases() {
       // put there takes the history's name. It is still never followed, and
       // the program that can do it could rename a link over the history
       // file itself.
-      {"unnamed_link_after_the_look_at_the_name", false, kLstat, 2, kLinkTemporary, "",
+      {"unnamed_link_after_the_look_at_the_name", false, kLstat, 3, kLinkTemporary, "",
        kLinkToVictim, kOld},
   };
 }

@@ -84,5 +84,25 @@ TEST_F(PosixFiles, AnUnnamedFileIsNotNamedInPlaceOfWhatTheCreateRefuses) {
   }
 }
 
+// A history file that another program removed before the replacement is
+// no reason to lose the backup of an earlier run: the replacement fails
+// before it touches anything.
+TEST_F(PosixFiles, AReplacementWithoutAHistoryKeepsTheOlderBackup) {
+  WriteBytes(root / "KVR.HST.BAK", "an earlier run's backup");
+  const std::unique_ptr<File> file = platform.CreateAlways(Path("KVR.~ST"));
+  file->Write("new", 3);
+  file->Close();
+  int error = 0;
+  try {
+    platform.ReplaceWithBackup(Path("KVR.HST"), Path("KVR.~ST"), Path("KVR.HST.BAK"), [] {});
+  } catch (const EOSError& raised) {
+    error = static_cast<int>(raised.Code());
+  }
+  EXPECT_EQ(error, ENOENT);
+  EXPECT_EQ(Inspect(root / "KVR.HST.BAK"), FileState::Regular("an earlier run's backup"));
+  EXPECT_EQ(Inspect(root / "KVR.~ST"), FileState::Regular("new"));
+  EXPECT_EQ(ListNames(root.Path()), (std::vector<std::string>{"KVR.HST.BAK", "KVR.~ST"}));
+}
+
 }  // namespace
 }  // namespace addkvqs::fault
