@@ -13,12 +13,17 @@ ErrorCode StreamWriteFailureCode(const EOSError& error) {
 }
 
 StdoutWriterThread::StdoutWriterThread(Platform& platform)
-    : platform_(platform),
-      thread_([this](const std::stop_token& stop) { WriteHandedBuffers(stop); }) {}
+    : platform_(platform), thread_([this] { WriteHandedBuffers(); }) {}
 
 StdoutWriterThread::~StdoutWriterThread() {
-  // The thread then stops and is joined as `thread_` goes.
-  HandQueuedToWriter();
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    handed_ = queued_;
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  // The thread then writes or drops what is left, stops, and is joined as
+  // `thread_` goes.
 }
 
 void StdoutWriterThread::Queue(const Buffer& buffer, std::uint64_t line_end) {
@@ -52,11 +57,12 @@ StdoutWriterThread::Outcome StdoutWriterThread::WaitUntilWritten() {
   return outcome_;
 }
 
-void StdoutWriterThread::WriteHandedBuffers(const std::stop_token& stop) {
+void StdoutWriterThread::WriteHandedBuffers() {
   std::unique_lock<std::mutex> lock(mutex_);
-  // The wait answers false only once a stop is asked for and nothing is
-  // left to write.
-  while (changed_.wait(lock, stop, [&] { return done_ < handed_; })) {
+  for (;;) {
+    changed_.wait(lock, [&] { return done_ < handed_ || stopping_; });
+    // Asked to stop, with nothing left to write.
+    if (done_ == handed_) return;
     // The places from `first` to `end` stay as they are until `done_` has
     // passed them, so they are written outside the lock.
     const std::uint64_t first = done_;

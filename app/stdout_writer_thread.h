@@ -24,11 +24,13 @@
 //   done; the caller reads it under the lock once `done_` reaches `handed_`.
 // - `failed_`: set by the writer, read by the caller at every line's end
 //   without waiting.
+// - `stopping_`: set by the destructor under `mutex_`, read by the writer
+//   under it.
 // - `queued_` and `done_seen_`: the caller's alone.
 //
 // How the thread stops, on every path. Only the destructor stops it: the
-// destructor hands over what is queued, then the thread is asked to stop
-// and joined, and it writes or drops every buffer handed over first. The
+// destructor hands over what is queued and sets `stopping_`, then the
+// thread is joined, and it writes or drops every buffer handed over first. The
 // stream destroys the writer as soon as it has seen a failure, or else with
 // itself at the program's end. Nothing a write raises leaves the thread: it
 // goes into `outcome_`. An error the caller raises meanwhile passes the
@@ -43,7 +45,6 @@
 #include <cstdint>
 #include <exception>
 #include <mutex>
-#include <stop_token>
 #include <string>
 #include <thread>
 
@@ -108,19 +109,20 @@ class StdoutWriterThread {
   void WaitForRoomInRing();
   // The writer's loop: writes the buffers handed over, a batch at a time,
   // until it is asked to stop and none is left.
-  void WriteHandedBuffers(const std::stop_token& stop);
+  void WriteHandedBuffers();
   // Writes one buffer, or drops it after a failure; outside the lock.
   void WriteOrDrop(const Queued& queued, std::uint64_t number);
   void NoteFailure(const Queued& queued);
 
   Platform& platform_;
   std::mutex mutex_;
-  std::condition_variable_any changed_;
+  std::condition_variable changed_;
   std::array<Queued, kRingSize> ring_;
   std::uint64_t handed_ = 0;
   std::uint64_t done_ = 0;
   std::uint64_t queued_ = 0;
   std::uint64_t done_seen_ = 0;
+  bool stopping_ = false;
   Outcome outcome_;
   std::atomic<bool> failed_{false};
   // Last, so that it starts once the rest is made and is joined before any

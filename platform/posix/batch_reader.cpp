@@ -9,10 +9,18 @@ namespace addkvqs::posix {
 BatchReader::BatchReader(int descriptor)
     : descriptor_(descriptor), room_(std::make_unique<char[]>(kBatches * kBatchSize)) {
   try {
-    thread_ = std::jthread([this](std::stop_token stop) { ReadAhead(stop); });
+    thread_ = std::jthread([this] { ReadAhead(); });
   } catch (const std::system_error&) {
     // Without a thread the batches are read when they are asked for.
   }
+}
+
+BatchReader::~BatchReader() {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
 }
 
 std::string_view BatchReader::Next() {
@@ -28,13 +36,13 @@ std::string_view BatchReader::Next() {
   return std::string_view(Room(batch), sizes_[batch % kBatches]);
 }
 
-void BatchReader::ReadAhead(std::stop_token stop) {
+void BatchReader::ReadAhead() {
   for (;;) {
     std::size_t batch;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock, stop, [&] { return read_ < given_back_ + kBatches; });
-      if (stop.stop_requested()) return;
+      changed_.wait(lock, [&] { return stopping_ || read_ < given_back_ + kBatches; });
+      if (stopping_) return;
       batch = read_;
     }
     // Outside the lock: this is the work that overlaps with the caller's.

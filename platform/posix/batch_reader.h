@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
-#include <stop_token>
 #include <string_view>
 #include <thread>
 
@@ -19,6 +18,8 @@ class BatchReader {
   // Reads the directory open on `descriptor` from its current position;
   // the descriptor stays the caller's and must outlive the reader.
   explicit BatchReader(int descriptor);
+  // Stops reading ahead; a read under way is finished first.
+  ~BatchReader();
   BatchReader(const BatchReader&) = delete;
   BatchReader& operator=(const BatchReader&) = delete;
 
@@ -35,14 +36,14 @@ class BatchReader {
 
   char* Room(std::size_t batch) { return room_.get() + (batch % kBatches) * kBatchSize; }
   // Reads batches until the end, a failed read or the stop.
-  void ReadAhead(std::stop_token stop);
+  void ReadAhead();
   // Where no thread could be started: one batch at a time, as asked.
   std::string_view ReadHere();
 
   const int descriptor_;
   std::unique_ptr<char[]> room_;
   std::mutex mutex_;
-  std::condition_variable_any changed_;
+  std::condition_variable changed_;
   // Batches are numbered from 0 in the order read; batch n lies in room
   // n % kBatches. Guarded by `mutex_`.
   std::size_t read_ = 0;        // batches read
@@ -50,8 +51,8 @@ class BatchReader {
   std::size_t given_back_ = 0;  // batches whose room may be read into again
   std::size_t sizes_[kBatches] = {};
   bool ended_ = false;
-  // Last, so that going away stops reading ahead, and waits for a read under
-  // way, before anything the thread uses goes.
+  bool stopping_ = false;
+  // Last, so that it is joined before anything the thread uses goes.
   std::jthread thread_;
 };
 
