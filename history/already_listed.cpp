@@ -18,16 +18,6 @@ void AlreadyListedFilter::IndexHistoryOnFirstUse() {
   // Keys count lines and expanded paths, one of each at most a line.
   if (line_count_ >= PathIndex::kNoKey / 2) throw std::length_error("too many history lines");
   index_.Reserve(line_count_);
-  // The slots of a table larger than the cache are far apart: keys go in a
-  // batch at a time, each slot asked for well before it is written.
-  constexpr std::size_t kBatch = 16;
-  std::uint64_t hashes[kBatch];
-  std::uint32_t keys[kBatch];
-  std::size_t pending = 0;
-  const auto add_pending = [&] {
-    for (std::size_t k = 0; k < pending; ++k) index_.Add(hashes[k], keys[k]);
-    pending = 0;
-  };
   const LineKeys line_keys = WorkOutLineKeys(history_, run_.platform);
   // The expanded paths that are not their lines' own, in line order.
   expanded_.MakeRoomFor(line_keys.expanded.size());
@@ -35,16 +25,13 @@ void AlreadyListedFilter::IndexHistoryOnFirstUse() {
   for (std::size_t i = 0; i < line_count_; ++i) {
     const LineKeyKind kind = line_keys.kinds[i];
     if (kind == LineKeyKind::kNoEntry) continue;
-    hashes[pending] = line_keys.hashes[i];
-    keys[pending] = static_cast<std::uint32_t>(i);
+    std::uint32_t key = static_cast<std::uint32_t>(i);
     if (kind == LineKeyKind::kExpanded) {
       expanded_ends_.PushBack(line_keys.expanded_ends[expanded_ends_.Size()]);
-      keys[pending] = static_cast<std::uint32_t>(line_count_ + expanded_ends_.Size() - 1);
+      key = static_cast<std::uint32_t>(line_count_ + expanded_ends_.Size() - 1);
     }
-    index_.Prefetch(hashes[pending]);
-    if (++pending == kBatch) add_pending();
+    index_.Add(line_keys.hashes[i], key);
   }
-  add_pending();
 }
 
 bool AlreadyListedFilter::ListedPathEquals(std::uint32_t key, std::u16string_view candidate) {
