@@ -32,8 +32,14 @@ toolchain: it reads KVR.HST whole, lists *.kvq with FindFirstFileW and
 FindNextFileW, writes the console bytes 128 at a time with WriteFile, writes
 and flushes KVR.~ST (FlushFileBuffers) and has ReplaceFileW put it in place
 with the backup. It starts as the tool does and pays the same start-up. The
-tool and the floor alternate, and every run of the tool is checked as a
-native run is, against the order in which Wine lists the directory.
+same program with --with-lookups is timed too, and shown beside it: it also
+makes, for every file listed, the lookups that the tool's comparison of paths
+makes for a file and for a history entry (GetFullPathNameW, and
+CharLowerBuffW, with the load of user32 that it needs), so that the table
+tells how much of the tool's time over the floor those calls take. The
+targets stay against the floor without them. The tool and the floors
+alternate, and every run of the tool is checked as a native run is, against
+the order in which Wine lists the directory.
 
 It prints a table, checks the targets and draws the scaling as an SVG with
 gnuplot. --smoke runs the same at tiny sizes into a scratch folder, without
@@ -306,23 +312,27 @@ def run_under_wine(case, argv, stdout_path, env):
 
 
 def measure_windows(case, wine, build, runs):
-    """The tool and its floor alternately, after a run of each to warm up;
+    """The tool and its floors alternately, after a run of each to warm up;
     every run of the tool is checked."""
     name, tool, floor = build
     data = generate.windows_path(case.data)
-    tool_argv = wine.command(tool, data)
     floor_argv = wine.command(floor, data, generate.windows_path(case.appended),
                               generate.windows_path(case.console))
-    times = {"tool": [], "floor": []}
+    programs = {
+        "tool": wine.command(tool, data),
+        "floor": floor_argv,
+        "floor with lookups": floor_argv + ["--with-lookups"],
+    }
+    times = {program: [] for program in programs}
     for timed in [False] + [True] * runs:
-        elapsed, status = run_under_wine(case, tool_argv, case.stdout, wine.env)
-        check_run(case, status)
-        if timed:
-            times["tool"].append(elapsed)
-        elapsed, status = run_under_wine(case, floor_argv, case.stdout, wine.env)
-        check_floor(case, "win32 floor", status)
-        if timed:
-            times["floor"].append(elapsed)
+        for program, argv in programs.items():
+            elapsed, status = run_under_wine(case, argv, case.stdout, wine.env)
+            if program == "tool":
+                check_run(case, status)
+            else:
+                check_floor(case, "win32 " + program, status)
+            if timed:
+                times[program].append(elapsed)
     return {
         "build": name,
         "encoding": case.info["encoding"],
@@ -330,16 +340,19 @@ def measure_windows(case, wine, build, runs):
         "saved_bytes": case.info["history_bytes"] + os.path.getsize(case.appended),
         "tool": statistics.median(times["tool"]),
         "floor": statistics.median(times["floor"]),
+        "lookups_floor": statistics.median(times["floor with lookups"]),
     }
 
 
 def windows_table(results):
-    rows = ["| build | N = H | encoding | saved file | tool | Win32 floor | tool ÷ floor |",
-            "|---|---:|---|---:|---:|---:|---:|"]
+    rows = ["| build | N = H | encoding | saved file | tool | Win32 floor | tool ÷ floor "
+            "| floor with lookups | tool ÷ that |",
+            "|---|---:|---|---:|---:|---:|---:|---:|---:|"]
     for r in results:
-        rows.append("| %s | %d | %s | %.1f MiB | %s | %s | %.2f |" % (
+        rows.append("| %s | %d | %s | %.1f MiB | %s | %s | %.2f | %s | %.2f |" % (
             r["build"], r["files"], r["encoding"], r["saved_bytes"] / MIB, ms(r["tool"]),
-            ms(r["floor"]), r["tool"] / r["floor"]))
+            ms(r["floor"]), r["tool"] / r["floor"], ms(r["lookups_floor"]),
+            r["tool"] / r["lookups_floor"]))
     return "\n".join(rows)
 
 

@@ -1,7 +1,7 @@
 // The floor of a Windows run: only the calls that any run on the same input
 // must make, one after the other, on one thread.
 //
-//   addkvqs_win32_floor DIR APPENDED CONSOLE
+//   addkvqs_win32_floor DIR APPENDED CONSOLE [--with-lookups]
 //
 // reads DIR\KVR.HST whole, lists DIR\*.kvq, writes the bytes of the file
 // CONSOLE to standard output 128 at a time (the console buffer of a file or
@@ -10,11 +10,20 @@
 // DIR\KVR.HST.BAK as the backup. APPENDED and CONSOLE stand for what a run
 // works out: they are read before anything else, like the history. Prints
 // the failing step on standard error and exits 1 on any failure.
+//
+// With --with-lookups it also makes, for every file listed, the calls that
+// the tool's comparison of paths makes for a file and for a history entry:
+// the file's name lower-cased, as for the file, and DIR\name expanded to
+// its full path and lower-cased, standing for one history entry
+// (GetFullPathNameW, and CharLowerBuffW from user32, loaded when the
+// listing starts). The bench's cases have as many history lines as files,
+// 7 in 10 of them entries, so this makes a few more lookups than the tool.
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -66,12 +75,49 @@ void WriteAll(HANDLE handle, const char* from, std::size_t count) {
   }
 }
 
-unsigned long CountKvqFiles(const std::wstring& dir) {
+using CharLowerBuffFunction = DWORD(WINAPI*)(LPWSTR, DWORD);
+
+CharLowerBuffFunction LoadCharLowerBuff() {
+  const HMODULE user32 = LoadLibraryW(L"user32.dll");
+  if (user32 == nullptr) Fail("LoadLibraryW");
+  const FARPROC found = GetProcAddress(user32, "CharLowerBuffW");
+  if (found == nullptr) Fail("GetProcAddress");
+  return reinterpret_cast<CharLowerBuffFunction>(reinterpret_cast<void (*)()>(found));
+}
+
+// The lookups a comparison makes for one listed name.
+class Lookups {
+ public:
+  explicit Lookups(const std::wstring& dir) : dir_(dir), lower_(LoadCharLowerBuff()) {}
+
+  void Make(const wchar_t* name) {
+    name_ = name;
+    lower_(name_.data(), static_cast<DWORD>(name_.size()));
+    path_ = dir_ + L"\\" + name;
+    const DWORD length = GetFullPathNameW(path_.c_str(), MAX_PATH, full_, nullptr);
+    if (length == 0 || length >= MAX_PATH) Fail("GetFullPathNameW");
+    lower_(full_, length);
+  }
+
+ private:
+  const std::wstring& dir_;
+  const CharLowerBuffFunction lower_;
+  std::wstring name_;
+  std::wstring path_;
+  wchar_t full_[MAX_PATH];
+};
+
+unsigned long CountKvqFiles(const std::wstring& dir, bool with_lookups) {
   WIN32_FIND_DATAW found;
   const HANDLE search = FindFirstFileW((dir + L"\\*.kvq").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) Fail("FindFirstFileW");
-  unsigned long count = 1;
-  while (FindNextFileW(search, &found)) ++count;
+  std::unique_ptr<Lookups> lookups;
+  if (with_lookups) lookups = std::make_unique<Lookups>(dir);
+  unsigned long count = 0;
+  do {
+    ++count;
+    if (lookups) lookups->Make(found.cFileName);
+  } while (FindNextFileW(search, &found));
   FindClose(search);
   return count;
 }
@@ -97,8 +143,9 @@ void WriteFlushed(const std::wstring& path, const std::vector<char>& history,
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: addkvqs_win32_floor DIR APPENDED CONSOLE\n");
+  const bool with_lookups = argc == 5 && std::wstring(argv[4]) == L"--with-lookups";
+  if (argc != 4 && !with_lookups) {
+    std::fprintf(stderr, "usage: addkvqs_win32_floor DIR APPENDED CONSOLE [--with-lookups]\n");
     return 1;
   }
   const std::wstring dir = argv[1];
@@ -109,7 +156,7 @@ int wmain(int argc, wchar_t** argv) {
   const std::vector<char> console = ReadWhole(argv[3]);
 
   const std::vector<char> history = ReadWhole(history_path);
-  if (CountKvqFiles(dir) == 0) Fail("listing");
+  if (CountKvqFiles(dir, with_lookups) == 0) Fail("listing");
   WriteConsole(console);
   WriteFlushed(temporary_path, history, appended);
   if (!ReplaceFileW(history_path.c_str(), temporary_path.c_str(), backup_path.c_str(),
