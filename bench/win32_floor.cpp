@@ -15,8 +15,8 @@
 // the tool's comparison of paths makes for a file and for a history entry:
 // the file's name lower-cased, as for the file, and DIR\name expanded to
 // its full path and lower-cased, standing for one history entry
-// (GetFullPathNameW, and CharLowerBuffW from user32, loaded when the
-// listing starts). The bench's cases have as many history lines as files,
+// (GetFullPathNameW, and CharLowerBuffW, found when the listing starts
+// where the tool finds it: in kernelbase, else in user32, loaded for it). The bench's cases have as many history lines as files,
 // 7 in 10 of them entries, so this makes a few more lookups than the tool.
 #include <windows.h>
 
@@ -78,10 +78,16 @@ void WriteAll(HANDLE handle, const char* from, std::size_t count) {
 using CharLowerBuffFunction = DWORD(WINAPI*)(LPWSTR, DWORD);
 
 CharLowerBuffFunction LoadCharLowerBuff() {
-  const HMODULE user32 = LoadLibraryW(L"user32.dll");
-  if (user32 == nullptr) Fail("LoadLibraryW");
-  const FARPROC found = GetProcAddress(user32, "CharLowerBuffW");
-  if (found == nullptr) Fail("GetProcAddress");
+  FARPROC found = nullptr;
+  if (const HMODULE kernelbase = GetModuleHandleW(L"kernelbase.dll")) {
+    found = GetProcAddress(kernelbase, "CharLowerBuffW");
+  }
+  if (found == nullptr) {
+    const HMODULE user32 = LoadLibraryW(L"user32.dll");
+    if (user32 == nullptr) Fail("LoadLibraryW");
+    found = GetProcAddress(user32, "CharLowerBuffW");
+    if (found == nullptr) Fail("GetProcAddress");
+  }
   return reinterpret_cast<CharLowerBuffFunction>(reinterpret_cast<void (*)()>(found));
 }
 

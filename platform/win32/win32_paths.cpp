@@ -62,6 +62,40 @@ class Win32Listing : public DirectoryListing {
   bool first_pending_ = true;
 };
 
+using LowerCaseCall = decltype(&::CharLowerBuffW);
+
+LowerCaseCall AsLowerCaseCall(FARPROC entry) {
+  // Through the generic function pointer type, which converts to any other
+  // without a warning about the signature.
+  return reinterpret_cast<LowerCaseCall>(reinterpret_cast<void (*)()>(entry));
+}
+
+// CharLowerBuffW belongs to user32, and loading user32 is the dearest part
+// of a short run: it brings up the window system's state for the process
+// (about 45 ms per process under Wine, more than listing 10,000 files).
+// Since Windows 8 kernelbase, which every process has loaded, exports the
+// same call, and it is taken from there; user32 is loaded only on systems
+// where kernelbase lacks it.
+LowerCaseCall FindLowerCaseCall() {
+  const HMODULE kernelbase = GetModuleHandleW(L"kernelbase.dll");
+  if (kernelbase != nullptr) {
+    const FARPROC entry = GetProcAddress(kernelbase, "CharLowerBuffW");
+    if (entry != nullptr) return AsLowerCaseCall(entry);
+  }
+  // Stays loaded until the process ends, as a linked library would.
+  const HMODULE user32 = LoadLibraryW(L"user32.dll");
+  if (user32 == nullptr) ThrowLastError();
+  const FARPROC entry = GetProcAddress(user32, "CharLowerBuffW");
+  if (entry == nullptr) ThrowLastError();
+  return AsLowerCaseCall(entry);
+}
+
+// Found on first use, so that a run that compares no path loads nothing.
+LowerCaseCall LowerCaseEntry() {
+  static const LowerCaseCall entry = FindLowerCaseCall();
+  return entry;
+}
+
 }  // namespace
 
 FullPath Win32Platform::ExpandFullPath(std::u16string_view path) {
@@ -99,13 +133,14 @@ std::unique_ptr<DirectoryListing> Win32Platform::FindFiles(std::u16string_view p
 }
 
 void Win32Platform::LowerCase(std::u16string& text) {
+  const LowerCaseCall lower_case = LowerCaseEntry();
   std::wstring wide = ToWide(text);
   // The call takes a count of at most a DWORD; strings that long come in
   // pieces.
   std::size_t done = 0;
   while (done < wide.size()) {
     const std::size_t piece = std::min<std::size_t>(wide.size() - done, MAXDWORD);
-    CharLowerBuffW(wide.data() + done, static_cast<DWORD>(piece));
+    lower_case(wide.data() + done, static_cast<DWORD>(piece));
     done += piece;
   }
   std::copy(wide.begin(), wide.end(), text.begin());
