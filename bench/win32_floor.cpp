@@ -16,8 +16,9 @@
 // the file's name lower-cased, as for the file, and DIR\name expanded to
 // its full path and lower-cased, standing for one history entry
 // (GetFullPathNameW, and CharLowerBuffW, found when the listing starts
-// where the tool finds it: in kernelbase, else in user32, loaded for it). The bench's cases have as many history lines as files,
-// 7 in 10 of them entries, so this makes a few more lookups than the tool.
+// where the tool finds it: in kernelbase, else in user32, loaded for it).
+// The bench's cases have as many history lines as files, 7 in 10 of them
+// entries, so this makes a few more lookups than the tool.
 #include <windows.h>
 
 #include <algorithm>
