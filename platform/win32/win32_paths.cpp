@@ -73,9 +73,9 @@ LowerCaseCall AsLowerCaseCall(FARPROC entry) {
 // CharLowerBuffW belongs to user32, and loading user32 is the dearest part
 // of a short run: it brings up the window system's state for the process
 // (about 45 ms per process under Wine, more than listing 10,000 files).
-// Since Windows 8 kernelbase, which every process has loaded, exports the
-// same call, and it is taken from there; user32 is loaded only on systems
-// where kernelbase lacks it.
+// Current systems (and Wine) export the same call from kernelbase, which
+// every process has loaded, and it is taken from there; user32 is loaded
+// only on systems where kernelbase lacks it, such as Windows 7.
 LowerCaseCall FindLowerCaseCall() {
   const HMODULE kernelbase = GetModuleHandleW(L"kernelbase.dll");
   if (kernelbase != nullptr) {
