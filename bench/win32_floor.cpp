@@ -100,7 +100,11 @@ class Lookups {
   void Make(const wchar_t* name) {
     name_ = name;
     lower_(name_.data(), static_cast<DWORD>(name_.size()));
-    path_ = dir_ + L"\\" + name;
+    // Built in place, so that the strings' room is reused and the floor
+    // asks the heap for nothing per file.
+    path_.assign(dir_);
+    path_ += L'\\';
+    path_ += name;
     const DWORD length = GetFullPathNameW(path_.c_str(), MAX_PATH, full_, nullptr);
     if (length == 0 || length >= MAX_PATH) Fail("GetFullPathNameW");
     lower_(full_, length);
