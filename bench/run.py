@@ -35,7 +35,7 @@ with the backup. It starts as the tool does and pays the same start-up. The
 same program with --with-lookups is timed too, and shown beside it: it also
 makes, for every file listed, the lookups that the tool's comparison of paths
 makes for a file and for a history entry (GetFullPathNameW, and
-CharLowerBuffW, with the load of user32 that it needs), so that the table
+CharLowerBuffW, found where the tool finds it), so that the table
 tells how much of the tool's time over the floor those calls take. The
 targets stay against the floor without them. The tool and the floors
 alternate, and every run of the tool is checked as a native run is, against

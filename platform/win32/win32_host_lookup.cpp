@@ -35,10 +35,7 @@ bool AskWow64() {
   const FARPROC entry = GetProcAddress(kernel32.Get(), "IsWow64Process");
   // Older systems have no such entry point: they count as 32-bit.
   if (entry == nullptr) return false;
-  // Through the generic function pointer type, which converts to any other
-  // without a warning about the signature.
-  const auto is_wow64_process =
-      reinterpret_cast<IsWow64ProcessCall>(reinterpret_cast<void (*)()>(entry));
+  const auto is_wow64_process = EntryPointAs<IsWow64ProcessCall>(entry);
   BOOL flag = FALSE;
   if (!is_wow64_process(GetCurrentProcess(), &flag)) ThrowLastError();
   return flag != FALSE;

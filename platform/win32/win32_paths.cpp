@@ -64,12 +64,6 @@ class Win32Listing : public DirectoryListing {
 
 using LowerCaseCall = decltype(&::CharLowerBuffW);
 
-LowerCaseCall AsLowerCaseCall(FARPROC entry) {
-  // Through the generic function pointer type, which converts to any other
-  // without a warning about the signature.
-  return reinterpret_cast<LowerCaseCall>(reinterpret_cast<void (*)()>(entry));
-}
-
 // CharLowerBuffW belongs to user32, and loading user32 is the dearest part
 // of a short run: it brings up the window system's state for the process
 // (about 45 ms per process under Wine, more than listing 10,000 files).
@@ -80,14 +74,14 @@ LowerCaseCall FindLowerCaseCall() {
   const HMODULE kernelbase = GetModuleHandleW(L"kernelbase.dll");
   if (kernelbase != nullptr) {
     const FARPROC entry = GetProcAddress(kernelbase, "CharLowerBuffW");
-    if (entry != nullptr) return AsLowerCaseCall(entry);
+    if (entry != nullptr) return EntryPointAs<LowerCaseCall>(entry);
   }
   // Stays loaded until the process ends, as a linked library would.
   const HMODULE user32 = LoadLibraryW(L"user32.dll");
   if (user32 == nullptr) ThrowLastError();
   const FARPROC entry = GetProcAddress(user32, "CharLowerBuffW");
   if (entry == nullptr) ThrowLastError();
-  return AsLowerCaseCall(entry);
+  return EntryPointAs<LowerCaseCall>(entry);
 }
 
 // Found on first use, so that a run that compares no path loads nothing.

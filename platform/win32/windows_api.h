@@ -37,6 +37,14 @@ std::u16string SystemErrorText(ErrorCode code);
 // Raises EOSError for the last error code of the calling thread.
 [[noreturn]] void ThrowLastError();
 
+// An entry point found with GetProcAddress, as the type of the call it is.
+// Through the generic function pointer type, which converts to any other
+// without a warning about the signature.
+template <typename Call>
+Call EntryPointAs(FARPROC entry) {
+  return reinterpret_cast<Call>(reinterpret_cast<void (*)()>(entry));
+}
+
 // A handle that is closed when it goes out of scope.
 class ScopedHandle {
  public:
