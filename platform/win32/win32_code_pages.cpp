@@ -24,28 +24,29 @@ class Win32Converter final : public CodePageConverter {
     const int count =
         Calls().multi_byte_to_wide_char(code_page_, flags, bytes.data(), size, nullptr, 0);
     if (count <= 0) return std::nullopt;
-    std::wstring wide(static_cast<std::size_t>(count), L'\0');
-    const int made =
-        Calls().multi_byte_to_wide_char(code_page_, flags, bytes.data(), size, wide.data(), count);
+    std::u16string text(static_cast<std::size_t>(count), u'\0');
+    const int made = Calls().multi_byte_to_wide_char(code_page_, flags, bytes.data(), size,
+                                                     AsWide(text.data()), count);
     if (made <= 0) return std::nullopt;
-    return FromWide(wide.data(), static_cast<std::size_t>(made));
+    text.resize(static_cast<std::size_t>(made));
+    return text;
   }
 
   std::string Encode(std::u16string_view text) const override {
     if (text.empty() || text.size() > INT_MAX) return {};
-    const std::wstring wide = ToWide(text);
-    const int size = static_cast<int>(wide.size());
+    const wchar_t* const wide = AsWide(text.data());
+    const int size = static_cast<int>(text.size());
     // No default character and no used-default flag: what the code page
     // cannot hold becomes its best-fit character, else its own default
     // character.
-    const int count = Calls().wide_char_to_multi_byte(code_page_, 0, wide.data(), size, nullptr, 0,
-                                                      nullptr, nullptr);
+    const int count =
+        Calls().wide_char_to_multi_byte(code_page_, 0, wide, size, nullptr, 0, nullptr, nullptr);
     // A conversion the system refuses is never taken for empty text: an
     // empty history file or console line would be written in its place.
     if (count <= 0) ThrowLastError();
     std::string bytes(static_cast<std::size_t>(count), '\0');
-    const int made = Calls().wide_char_to_multi_byte(code_page_, 0, wide.data(), size, bytes.data(),
-                                                     count, nullptr, nullptr);
+    const int made = Calls().wide_char_to_multi_byte(code_page_, 0, wide, size, bytes.data(), count,
+                                                     nullptr, nullptr);
     if (made <= 0) ThrowLastError();
     bytes.resize(static_cast<std::size_t>(made));
     return bytes;

@@ -1,7 +1,8 @@
 // Paths and directories: full-path expansion, the existence test of a
 // directory, its enumeration and lower-casing.
 #include <algorithm>
-#include <vector>
+#include <string>
+#include <utility>
 
 #include "platform/win32/win32_calls.h"
 #include "platform/win32/win32_platform.h"
@@ -51,7 +52,8 @@ class Win32Listing : public DirectoryListing {
     if (!first_pending_ && !Calls().find_next_file(search_, &found_)) return false;
     first_pending_ = false;
     const wchar_t* name = found_.cFileName;
-    entry.name = FromWide(name, std::wstring_view(name).size());
+    // Into the room the entry's name had, which the scan hands back.
+    entry.name.assign(AsUtf16(name), std::wstring_view(name).size());
     entry.is_directory = (found_.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     return true;
   }
@@ -94,20 +96,22 @@ LowerCaseCall LowerCaseEntry() {
 
 FullPath Win32Platform::ExpandFullPath(std::u16string_view path) {
   const std::wstring name = ToWide(path);
-  std::vector<wchar_t> room(kFullPathRoom);
+  // The expansion is written straight into the string it is answered in.
+  std::u16string full(kFullPathRoom, u'\0');
   SetLastError(0);
-  DWORD length = Calls().get_full_path_name(name.c_str(), static_cast<DWORD>(room.size()),
-                                            room.data(), nullptr);
+  DWORD length = Calls().get_full_path_name(name.c_str(), static_cast<DWORD>(full.size()),
+                                            AsWide(full.data()), nullptr);
   // A path that does not fit is answered with the room it needs, the
   // terminator included, and is asked for again with that room.
-  while (length > room.size()) {
-    room.resize(length);
-    length = Calls().get_full_path_name(name.c_str(), static_cast<DWORD>(room.size()), room.data(),
-                                        nullptr);
+  while (length > full.size()) {
+    full.resize(length);
+    length = Calls().get_full_path_name(name.c_str(), static_cast<DWORD>(full.size()),
+                                        AsWide(full.data()), nullptr);
   }
   const ErrorCode last_error = GetLastError();
   if (length == 0) ThrowError(last_error);
-  return {FromWide(room.data(), length), last_error};
+  full.resize(length);
+  return {std::move(full), last_error};
 }
 
 bool Win32Platform::DirectoryExists(std::u16string_view path) {
@@ -128,16 +132,14 @@ std::unique_ptr<DirectoryListing> Win32Platform::FindFiles(std::u16string_view p
 
 void Win32Platform::LowerCase(std::u16string& text) {
   const LowerCaseCall lower_case = LowerCaseEntry();
-  std::wstring wide = ToWide(text);
   // The call takes a count of at most a DWORD; strings that long come in
   // pieces.
   std::size_t done = 0;
-  while (done < wide.size()) {
-    const std::size_t piece = std::min<std::size_t>(wide.size() - done, MAXDWORD);
-    lower_case(wide.data() + done, static_cast<DWORD>(piece));
+  while (done < text.size()) {
+    const std::size_t piece = std::min<std::size_t>(text.size() - done, MAXDWORD);
+    lower_case(AsWide(text.data() + done), static_cast<DWORD>(piece));
     done += piece;
   }
-  std::copy(wide.begin(), wide.end(), text.begin());
 }
 
 }  // namespace addkvqs::win32

@@ -1,7 +1,7 @@
 // The Windows headers for the Win32 layer, trimmed to what it needs, and the
-// small helpers every file of the layer shares: copies between the tool's
-// UTF-16 strings and the system's wide strings, handles closed by scope, and
-// raising a failed call as EOSError.
+// small helpers every file of the layer shares: copies and views between the
+// tool's UTF-16 strings and the system's wide strings, handles closed by
+// scope, and raising a failed call as EOSError.
 #pragma once
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -20,13 +20,27 @@
 
 namespace addkvqs::win32 {
 
-// wchar_t and char16_t are distinct types of the same size on Windows; the
-// strings are copied between them rather than cast, which stays defined.
+// wchar_t and char16_t are distinct types of the same size on Windows, both
+// holding UTF-16 code units.
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows wide strings are UTF-16");
 
 // A terminated copy of the text for a call that takes a wide string.
 std::wstring ToWide(std::u16string_view text);
 std::u16string FromWide(const wchar_t* text, std::size_t length);
+
+// The code units of one of the tool's strings as the wide characters a call
+// reads or fills, without a copy: on the calls that run for every file and
+// every history line, a copy each way is a heap block each way. Only the
+// system's code, which no compiler here sees, reads or writes through them.
+inline wchar_t* AsWide(char16_t* units) {
+  return reinterpret_cast<wchar_t*>(units);
+}
+inline const wchar_t* AsWide(const char16_t* units) {
+  return reinterpret_cast<const wchar_t*>(units);
+}
+inline const char16_t* AsUtf16(const wchar_t* units) {
+  return reinterpret_cast<const char16_t*>(units);
+}
 
 // The system's message text for an error code, untrimmed; empty when it
 // has none.
