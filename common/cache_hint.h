@@ -1,15 +1,12 @@
-// A hint to the processor to bring memory into its cache ahead of a read,
-// where the compiler has a way to say so; elsewhere it does nothing.
+// A hint to the processor to bring memory into its cache ahead of a read.
+// Where the target has no such instruction (32-bit x86 without SSE), the
+// compiler emits none.
 #pragma once
 
 namespace addkvqs {
 
 inline void PrefetchForReading(const void* address) {
-#if defined(__GNUC__) || defined(__clang__)
   __builtin_prefetch(address);
-#else
-  static_cast<void>(address);
-#endif
 }
 
 }  // namespace addkvqs
