@@ -2,6 +2,7 @@
 // directory, its enumeration and lower-casing.
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/win32/win32_calls.h"
@@ -52,8 +53,11 @@ class Win32Listing : public DirectoryListing {
     if (!first_pending_ && !Calls().find_next_file(search_, &found_)) return false;
     first_pending_ = false;
     const wchar_t* name = found_.cFileName;
-    // Into the room the entry's name had, which the scan hands back.
-    entry.name.assign(AsUtf16(name), std::wstring_view(name).size());
+    // Copied unit by unit into the room the entry's name had, which the scan
+    // hands back, so that no heap block is made per name.
+    const std::size_t length = std::wstring_view(name).size();
+    entry.name.resize(length);
+    std::copy(name, name + length, entry.name.begin());
     entry.is_directory = (found_.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     return true;
   }

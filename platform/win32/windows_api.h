@@ -38,9 +38,6 @@ inline wchar_t* AsWide(char16_t* units) {
 inline const wchar_t* AsWide(const char16_t* units) {
   return reinterpret_cast<const wchar_t*>(units);
 }
-inline const char16_t* AsUtf16(const wchar_t* units) {
-  return reinterpret_cast<const char16_t*>(units);
-}
 
 // The system's message text for an error code, untrimmed; empty when it
 // has none.
