@@ -47,6 +47,7 @@ the targets, so that the tests keep the benchmark working.
 """
 
 import argparse
+import contextlib
 import os
 import platform
 import shutil
@@ -94,10 +95,49 @@ WINDOWS_TARGET_RATIOS = {10000: 1.3, 100000: 1.2}
 WINE_SH = os.path.join(os.path.dirname(BENCH_DIR), "scripts", "lib", "wine.sh")
 RSS_FACTOR = 2
 RSS_ALLOWANCE = 16 * MIB
+# A virtual machine's kernel may hand memory that stays free for a moment
+# back to its host (free page reporting); the first touch of such memory
+# then costs 10 µs or more a page, many times what it costs otherwise, and
+# a program's place in the round decides whether its memory is such memory.
+# While the benchmark runs, the kernel is asked to wait this long before it
+# reports, and the wait it had is put back at the end. A report it has
+# already planned then comes at most this long after the benchmark.
+PAGE_REPORTING_DELAY = "/sys/module/page_reporting/parameters/page_reporting_delay_ms"
+HELD_OFF_DELAY_MS = 60 * 60 * 1000
 
 
 class BenchError(Exception):
     pass
+
+
+# ---------------------------------------------------------------- the machine
+
+@contextlib.contextmanager
+def free_page_reporting_held_off(hold):
+    """Holds off the kernel's free page reporting while the block runs,
+    where there is such reporting and this process may set it; answers what
+    the machine description says of it, or None where it has none."""
+    try:
+        with open(PAGE_REPORTING_DELAY, encoding="ascii") as f:
+            before = f.read().strip()
+    except OSError:
+        yield None
+        return
+    held = False
+    if hold:
+        try:
+            with open(PAGE_REPORTING_DELAY, "w", encoding="ascii") as f:
+                f.write(str(HELD_OFF_DELAY_MS))
+            held = True
+        except OSError:
+            pass
+    try:
+        yield ("free page reporting held off" if held else
+               "free page reporting on (after %s ms)" % before)
+    finally:
+        if held:
+            with open(PAGE_REPORTING_DELAY, "w", encoding="ascii") as f:
+                f.write(before)
 
 
 # ---------------------------------------------------------------- one process
@@ -542,6 +582,9 @@ def parse_arguments(argv):
                         help="where the table, the data and the plot go (default bench/results)")
     parser.add_argument("--smoke", action="store_true",
                         help="tiny sizes and two runs, results in the work folder, no targets")
+    parser.add_argument("--keep-page-reporting", action="store_true",
+                        help="leave the kernel's free page reporting as it is (by default it "
+                        "is held off while the benchmark runs, where this process may)")
     args = parser.parse_args(argv)
     args.sizes = [int(size) for size in args.sizes.split(",")]
     args.windows_sizes = [int(size) for size in args.windows_sizes.split(",")]
@@ -616,10 +659,12 @@ def run_windows(args, work_dir):
 def run(args, work_dir):
     results_dir = work_dir if args.smoke else args.results_dir
     os.makedirs(results_dir, exist_ok=True)
-    machine = machine_description()
-    print("machine: %s" % machine)
-    results = run_native(args, work_dir) if args.tool else []
-    windows_results = run_windows(args, work_dir) if args.windows_build else []
+    hold = not (args.smoke or args.keep_page_reporting)
+    with free_page_reporting_held_off(hold) as reporting:
+        machine = machine_description() + ("" if reporting is None else ", " + reporting)
+        print("machine: %s" % machine)
+        results = run_native(args, work_dir) if args.tool else []
+        windows_results = run_windows(args, work_dir) if args.windows_build else []
 
     report = ["Measured on %s; median of %d runs each." % (machine, args.runs)]
     checks = []
