@@ -41,6 +41,11 @@ targets stay against the floor without them. The tool and the floors
 alternate, and every run of the tool is checked as a native run is, against
 the order in which Wine lists the directory.
 
+While it times, the kernel's free page reporting is held off where the
+kernel has it and this process may set it (see PAGE_REPORTING_DELAY), and
+the machine line of the results says whether it was; --keep-page-reporting
+leaves it as it is.
+
 It prints a table, checks the targets and draws the scaling as an SVG with
 gnuplot. --smoke runs the same at tiny sizes into a scratch folder, without
 the targets, so that the tests keep the benchmark working.
