@@ -117,6 +117,11 @@ class BenchError(Exception):
 
 # ---------------------------------------------------------------- the machine
 
+def set_reporting_delay(milliseconds):
+    with open(PAGE_REPORTING_DELAY, "w", encoding="ascii") as f:
+        f.write(str(milliseconds))
+
+
 @contextlib.contextmanager
 def free_page_reporting_held_off(hold):
     """Holds off the kernel's free page reporting while the block runs,
@@ -131,8 +136,7 @@ def free_page_reporting_held_off(hold):
     held = False
     if hold:
         try:
-            with open(PAGE_REPORTING_DELAY, "w", encoding="ascii") as f:
-                f.write(str(HELD_OFF_DELAY_MS))
+            set_reporting_delay(HELD_OFF_DELAY_MS)
             held = True
         except OSError:
             pass
@@ -141,8 +145,7 @@ def free_page_reporting_held_off(hold):
                "free page reporting on (after %s ms)" % before)
     finally:
         if held:
-            with open(PAGE_REPORTING_DELAY, "w", encoding="ascii") as f:
-                f.write(before)
+            set_reporting_delay(before)
 
 
 # ---------------------------------------------------------------- one process
