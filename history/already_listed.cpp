@@ -1,6 +1,7 @@
 #include "history/already_listed.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "common/cache_hint.h"
 #include "common/error_messages.h"
@@ -18,18 +19,17 @@ void AlreadyListedFilter::IndexHistoryOnFirstUse() {
   // Keys count lines and expanded paths, one of each at most a line.
   if (line_count_ >= PathIndex::kNoKey / 2) throw std::length_error("too many history lines");
   index_.Reserve(line_count_);
-  const LineKeys line_keys = WorkOutLineKeys(history_, run_.platform);
-  // The expanded paths that are not their lines' own, in line order.
-  expanded_.MakeRoomFor(line_keys.expanded.size());
-  expanded_.Append(line_keys.expanded);
+  LineKeys line_keys = WorkOutLineKeys(history_, run_.platform);
+  // The expanded paths that are not their lines' own, in line order; the
+  // n-th of them is key line_count_ + n.
+  expanded_ = std::move(line_keys.expanded);
+  expanded_ends_ = std::move(line_keys.expanded_ends);
+  std::uint32_t next_expanded_key = static_cast<std::uint32_t>(line_count_);
   for (std::size_t i = 0; i < line_count_; ++i) {
     const LineKeyKind kind = line_keys.kinds[i];
     if (kind == LineKeyKind::kNoEntry) continue;
-    std::uint32_t key = static_cast<std::uint32_t>(i);
-    if (kind == LineKeyKind::kExpanded) {
-      expanded_ends_.PushBack(line_keys.expanded_ends[expanded_ends_.Size()]);
-      key = static_cast<std::uint32_t>(line_count_ + expanded_ends_.Size() - 1);
-    }
+    const std::uint32_t key =
+        kind == LineKeyKind::kExpanded ? next_expanded_key++ : static_cast<std::uint32_t>(i);
     index_.Add(line_keys.hashes[i], key);
   }
 }

@@ -25,8 +25,8 @@ class KeyWorker {
     platform_.LowerCase(full);
     keys_.hashes[i] = PathIndex::Hash(full);
     if (unchanged) return LineKeyKind::kOwnPath;
-    keys_.expanded += full;
-    keys_.expanded_ends.push_back(keys_.expanded.size());
+    keys_.expanded.Append(full);
+    keys_.expanded_ends.PushBack(keys_.expanded.Size());
     return LineKeyKind::kExpanded;
   }
 

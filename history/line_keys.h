@@ -6,10 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
-#include <vector>
 
+#include "history/growing_array.h"
 #include "history/history_file.h"
+#include "history/unit_text.h"
 #include "platform/platform.h"
 
 namespace addkvqs {
@@ -27,9 +27,10 @@ struct LineKeys {
   // The hash of the expanded, lower-cased entry path.
   std::unique_ptr<std::uint64_t[]> hashes;
   // The expanded, lower-cased paths of the kExpanded lines, in line order,
-  // laid end to end.
-  std::u16string expanded;
-  std::vector<std::size_t> expanded_ends;
+  // laid end to end, in the arrays the filter keeps them in: they are handed
+  // over, not copied, and hold megabytes in a large history.
+  UnitText expanded;
+  GrowingArray<std::size_t> expanded_ends;
 };
 
 // The keys of every loaded line of `history`, each entry path expanded

@@ -121,9 +121,9 @@ TEST_F(LineKeysTest, EachLineGetsTheKeyOfItsExpandedLowerCasedPath) {
     if (c.kind == LineKeyKind::kExpanded) expanded.push_back(c.listed_path);
   }
   std::vector<std::u16string> got;
-  for (std::size_t k = 0, begin = 0; k < keys.expanded_ends.size();
+  for (std::size_t k = 0, begin = 0; k < keys.expanded_ends.Size();
        begin = keys.expanded_ends[k++]) {
-    got.push_back(keys.expanded.substr(begin, keys.expanded_ends[k] - begin));
+    got.emplace_back(keys.expanded.View().substr(begin, keys.expanded_ends[k] - begin));
   }
   EXPECT_EQ(got, expanded);
 }
