@@ -1,7 +1,8 @@
 // Values that can be copied as bytes, in one block of the C heap. The room
-// doubles; a large block grows where it lies, as the system maps more pages
-// behind it, so an array of many megabytes is neither copied on the way nor
-// held twice while it grows.
+// doubles; where the heap grows a large block where it lies, mapping more
+// pages behind it (the C library on Linux does; the Windows heap moves it),
+// an array of many megabytes is neither copied on the way nor held twice
+// while it grows.
 #pragma once
 
 #include <algorithm>

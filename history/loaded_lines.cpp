@@ -28,7 +28,11 @@ struct FileContent {
 };
 
 // One read of the whole file's exact size into one buffer, which has room
-// after it for the bytes of appended lines.
+// after it for the bytes of appended lines: as much as the first appended
+// line would grow it to. A heap that moves a large block to grow it, as the
+// Windows heap does, would then copy the whole text into fresh pages; pages
+// that no line is written to are never touched. Where there is not that
+// much memory, the room is made when lines are appended.
 FileContent ReadWholeFile(Platform& platform, std::u16string_view path) {
   const std::unique_ptr<File> file = OpenForReading(platform, path);
   FileContent content;
@@ -38,7 +42,9 @@ FileContent ReadWholeFile(Platform& platform, std::u16string_view path) {
     if (size > kLargestHistoryFile) throw FileTooLarge(FullPathForMessage(platform, path));
     content.size = static_cast<std::size_t>(size);
     ByteBuffer& bytes = content.bytes;
-    bytes.Resize(content.size);
+    if (!bytes.TryResize(GrownRoom(content.size, content.size, kMoreRoom))) {
+      bytes.Resize(content.size);
+    }
     const std::size_t read = content.size == 0 ? 0 : file->Read(bytes.Data(), content.size);
     if (read != content.size) throw FileReadShort(FullPathForMessage(platform, path));
   } catch (const EOSError& error) {
@@ -169,7 +175,7 @@ char* LoadedLines::GrowRoomAfter(std::size_t size) {
   OwnRoom();
   const std::size_t needed = size_ + size;
   if (needed > block_->Size()) {
-    // A large block grows where it lies, without a copy.
+    // Where the heap can, a large block grows where it lies, without a copy.
     block_->Resize(GrownRoom(needed, block_->Size(), kMoreRoom));
   }
   return OwnRoom();
