@@ -20,7 +20,8 @@ class PathIndex {
   // The numbers keys may have: below 2^32 - 1.
   static constexpr std::uint32_t kNoKey = UINT32_MAX;
 
-  // A hash of the path's code units taken four at a time in two lanes.
+  // A hash of the path's code units taken four at a time in two lanes,
+  // with 32-bit multiplies.
   static std::uint64_t Hash(std::u16string_view path);
 
   // Makes room for `count` keys; Add may be called that many times.
