@@ -372,8 +372,13 @@ def measure_windows(case, wine, build, runs):
         "floor with lookups": floor_argv + ["--with-lookups"],
     }
     times = {program: [] for program in programs}
-    for timed in [False] + [True] * runs:
-        for program, argv in programs.items():
+    names = list(programs)
+    for round_number, timed in enumerate([False] + [True] * runs):
+        # Each round starts with the next program, so that none always runs
+        # right after the same other one.
+        shift = round_number % len(names)
+        for program in names[shift:] + names[:shift]:
+            argv = programs[program]
             elapsed, status = run_under_wine(case, argv, case.stdout, wine.env)
             if program == "tool":
                 check_run(case, status)
@@ -640,12 +645,45 @@ def run_native(args, work_dir):
     return results
 
 
+@contextlib.contextmanager
+def pinned_to_two_processors():
+    """Keeps this process, and what it starts while the block runs, to the
+    last two processors it may use, where it may use four or more; answers
+    them, or None. A Windows run is the program and Wine's server taking
+    turns; where the scheduler moves them about, the same run takes up to a
+    tenth longer from one time to the next."""
+    try:
+        allowed = sorted(os.sched_getaffinity(0))
+    except (AttributeError, OSError):
+        yield None
+        return
+    if len(allowed) < 4:
+        yield None
+        return
+    pinned = allowed[-2:]
+    os.sched_setaffinity(0, pinned)
+    try:
+        yield pinned
+    finally:
+        os.sched_setaffinity(0, allowed)
+
+
 def run_windows(args, work_dir):
     """The Windows rows: every build on the same case, under one warm
-    server."""
+    server, pinned with it to two processors."""
     for build in args.windows_build:
         print("windows %s: %s, floor %s" % tuple(build))
+    with pinned_to_two_processors() as pinned:
+        if pinned is not None:
+            print("windows rows on processors %s" % ",".join(str(cpu) for cpu in pinned))
+        return run_windows_pinned(args, work_dir)
+
+
+def run_windows_pinned(args, work_dir):
     wine = Wine(args.wine_prefix or os.path.join(work_dir, "wineprefix"))
+    # A server already up stays where it runs: it is stopped, and the one
+    # started here runs where this process does.
+    wine.stop()
     wine.start()
     results = []
     try:
