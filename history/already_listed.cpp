@@ -19,12 +19,12 @@ void AlreadyListedFilter::IndexHistoryOnFirstUse() {
   // Keys count lines twice: once as lines and once as expanded lines.
   if (line_count_ >= PathIndex::kNoKey / 2) throw std::length_error("too many history lines");
   index_.Reserve(line_count_);
-  LineKeyMaker keys(history_, run_.platform);
+  const LineKeys line_keys = WorkOutLineKeys(history_, run_.platform);
   for (std::size_t i = 0; i < line_count_; ++i) {
-    const LineKey line_key = keys.KeyOf(i);
-    if (line_key.kind == LineKeyKind::kNoEntry) continue;
-    const std::size_t key = line_key.kind == LineKeyKind::kExpanded ? line_count_ + i : i;
-    index_.Add(line_key.hash, static_cast<std::uint32_t>(key));
+    const LineKeyKind kind = line_keys.kinds[i];
+    if (kind == LineKeyKind::kNoEntry) continue;
+    const std::size_t key = kind == LineKeyKind::kExpanded ? line_count_ + i : i;
+    index_.Add(line_keys.hashes[i], static_cast<std::uint32_t>(key));
   }
 }
 

@@ -5,17 +5,46 @@
 #include "history/path_index.h"
 
 namespace addkvqs {
+namespace {
 
-LineKey LineKeyMaker::KeyOf(std::size_t line) {
-  const std::u16string_view text = history_.Line(line, line_scratch_);
-  if (!IsHistoryEntry(text)) return {};
-  const std::u16string_view path = EntryPath(text);
-  // A path that cannot be expanded names no file.
-  std::u16string full;
-  if (!Succeeds([&] { full = platform_.ExpandFullPath(path).path; }) || full.empty()) return {};
-  const bool unchanged = SameUnits(full, path);
-  platform_.LowerCase(full);
-  return {unchanged ? LineKeyKind::kOwnPath : LineKeyKind::kExpanded, PathIndex::Hash(full)};
+class KeyWorker {
+ public:
+  KeyWorker(const History& history, Platform& platform, LineKeys& keys)
+      : history_(history), platform_(platform), keys_(keys) {}
+
+  LineKeyKind KindOf(std::size_t i) {
+    const std::u16string_view line = history_.Line(i, line_scratch_);
+    if (!IsHistoryEntry(line)) return LineKeyKind::kNoEntry;
+    const std::u16string_view path = EntryPath(line);
+    // A path that cannot be expanded names no file.
+    std::u16string full;
+    if (!Succeeds([&] { full = platform_.ExpandFullPath(path).path; }) || full.empty()) {
+      return LineKeyKind::kNoEntry;
+    }
+    const bool unchanged = SameUnits(full, path);
+    platform_.LowerCase(full);
+    keys_.hashes[i] = PathIndex::Hash(full);
+    return unchanged ? LineKeyKind::kOwnPath : LineKeyKind::kExpanded;
+  }
+
+ private:
+  const History& history_;
+  Platform& platform_;
+  LineKeys& keys_;
+  // Room reused from one line to the next.
+  std::u16string line_scratch_;
+};
+
+}  // namespace
+
+LineKeys WorkOutLineKeys(const History& history, Platform& platform) {
+  const std::size_t count = history.LineCount();
+  LineKeys keys;
+  keys.kinds.reset(new LineKeyKind[count]);
+  keys.hashes.reset(new std::uint64_t[count]);
+  KeyWorker worker(history, platform, keys);
+  for (std::size_t i = 0; i < count; ++i) keys.kinds[i] = worker.KindOf(i);
+  return keys;
 }
 
 }  // namespace addkvqs

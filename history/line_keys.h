@@ -1,11 +1,11 @@
-// What the already-listed index needs of a loaded history line: the hash
-// of its expanded, lower-cased entry path, and whether the expansion changed
-// it.
+// What the already-listed index needs of each loaded history line: the
+// hash of its expanded, lower-cased entry path, and whether the expansion
+// changed it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <memory>
 
 #include "history/history_file.h"
 #include "platform/platform.h"
@@ -18,28 +18,16 @@ enum class LineKeyKind : std::uint8_t {
   kExpanded,  // the entry path expands to another path
 };
 
-// The key of one loaded line.
-struct LineKey {
-  LineKeyKind kind = LineKeyKind::kNoEntry;
-  // The hash of the expanded, lower-cased entry path, for an entry.
-  std::uint64_t hash = 0;
+// The keys of a history's loaded lines.
+struct LineKeys {
+  // One of each for every line; only the hashes of entries are set.
+  std::unique_ptr<LineKeyKind[]> kinds;
+  // The hash of the expanded, lower-cased entry path.
+  std::unique_ptr<std::uint64_t[]> hashes;
 };
 
-// Works out the keys of `history`'s loaded lines, one line at a time, each
-// entry path expanded against the current directory and lower-cased as the
-// platform does it.
-class LineKeyMaker {
- public:
-  LineKeyMaker(const History& history, Platform& platform)
-      : history_(history), platform_(platform) {}
-
-  LineKey KeyOf(std::size_t line);
-
- private:
-  const History& history_;
-  Platform& platform_;
-  // Room reused from one line to the next.
-  std::u16string line_scratch_;
-};
+// The keys of every loaded line of `history`, each entry path expanded
+// against the current directory and lower-cased as the platform does it.
+LineKeys WorkOutLineKeys(const History& history, Platform& platform);
 
 }  // namespace addkvqs

@@ -109,14 +109,13 @@ TEST_F(LineKeysTest, EachLineGetsTheKeyOfItsExpandedLowerCasedPath) {
   Lines lines;
   for (const KeyCase& c : cases) lines.push_back(c.line);
   const auto history = Loaded(lines);
-  LineKeyMaker keys(*history, platform_);
+  const LineKeys keys = WorkOutLineKeys(*history, platform_);
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const KeyCase& c = cases[i];
     SCOPED_TRACE(c.what);
-    const LineKey key = keys.KeyOf(i);
-    EXPECT_EQ(key.kind, c.kind);
+    EXPECT_EQ(keys.kinds[i], c.kind);
     if (c.kind != LineKeyKind::kNoEntry) {
-      EXPECT_EQ(key.hash, PathIndex::Hash(c.listed_path));
+      EXPECT_EQ(keys.hashes[i], PathIndex::Hash(c.listed_path));
     }
   }
 }
