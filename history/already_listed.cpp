@@ -16,39 +16,36 @@ void AlreadyListedFilter::IndexHistoryOnFirstUse() {
   if (indexed_) return;
   indexed_ = true;
   line_count_ = history_.LineCount();
-  // Keys count lines twice: once as lines and once as expanded lines.
+  // Keys count lines and expanded paths, one of each at most a line.
   if (line_count_ >= PathIndex::kNoKey / 2) throw std::length_error("too many history lines");
   index_.Reserve(line_count_);
-  const LineKeys line_keys = WorkOutLineKeys(history_, run_.platform);
+  LineKeys line_keys = WorkOutLineKeys(history_, run_.platform);
+  // The expanded paths that are not their lines' own, in line order; the
+  // n-th of them is key line_count_ + n.
+  expanded_ = std::move(line_keys.expanded);
+  expanded_ends_ = std::move(line_keys.expanded_ends);
+  std::uint32_t next_expanded_key = static_cast<std::uint32_t>(line_count_);
   for (std::size_t i = 0; i < line_count_; ++i) {
     const LineKeyKind kind = line_keys.kinds[i];
     if (kind == LineKeyKind::kNoEntry) continue;
-    const std::size_t key = kind == LineKeyKind::kExpanded ? line_count_ + i : i;
-    index_.Add(line_keys.hashes[i], static_cast<std::uint32_t>(key));
+    const std::uint32_t key =
+        kind == LineKeyKind::kExpanded ? next_expanded_key++ : static_cast<std::uint32_t>(i);
+    index_.Add(line_keys.hashes[i], key);
   }
 }
 
 bool AlreadyListedFilter::ListedPathEquals(std::uint32_t key, std::u16string_view candidate) {
-  if (key >= line_count_) return ExpandedPathEquals(key - line_count_, candidate);
+  if (key >= line_count_) {
+    const std::size_t n = key - line_count_;
+    const std::size_t begin = n == 0 ? 0 : expanded_ends_[n - 1];
+    return SameUnits(expanded_.View().substr(begin, expanded_ends_[n] - begin), candidate);
+  }
   const std::u16string_view path = EntryPath(history_.Line(key, line_));
   // Lower-casing keeps the length, and most entries are written in lower
   // case already.
   if (path.size() != candidate.size()) return false;
   if (SameUnits(path, candidate)) return true;
   lowered_.assign(path);
-  run_.platform.LowerCase(lowered_);
-  return SameUnits(lowered_, candidate);
-}
-
-bool AlreadyListedFilter::ExpandedPathEquals(std::size_t line, std::u16string_view candidate) {
-  // Expanded again rather than kept from indexing: the hash has matched, so
-  // this is nearly always the file's own entry, asked for at most once a
-  // file, and a copy of every expanded path would cost more in a large
-  // history than expanding the few that are compared. It expands as it did
-  // then: neither the line nor the current directory has changed.
-  const std::u16string_view path = EntryPath(history_.Line(line, line_));
-  if (!Succeeds([&] { lowered_ = run_.platform.ExpandFullPath(path).path; })) return false;
-  if (lowered_.size() != candidate.size()) return false;
   run_.platform.LowerCase(lowered_);
   return SameUnits(lowered_, candidate);
 }

@@ -11,6 +11,7 @@
 #include "history/path_index.h"
 #include "history/run_context.h"
 #include "history/scan.h"
+#include "history/unit_text.h"
 
 namespace addkvqs {
 
@@ -62,25 +63,23 @@ class AlreadyListedFilter {
   void JoinLoweredName(std::u16string_view name, std::u16string& candidate);
   // Whether the listed path of `key` is the lower-cased candidate.
   bool ListedPathEquals(std::uint32_t key, std::u16string_view candidate);
-  // Whether the entry path of `line`, expanded and lower-cased, is the
-  // lower-cased candidate.
-  bool ExpandedPathEquals(std::size_t line, std::u16string_view candidate);
 
   RunContext& run_;
   const History& history_;
   bool indexed_ = false;
   // Every entry path, expanded against the current directory and
-  // lower-cased, by hash. Neither the history nor the current directory
-  // changes while the scan runs, so expanding each entry once gives the same
-  // answers as expanding all of them again for every file.
+  // lower-cased. Neither the history nor the current directory changes while
+  // the scan runs, so expanding each entry once gives the same answers as
+  // expanding all of them again for every file.
   //
   // A key below the number of lines is a line whose entry path expands to
-  // itself, as most do: its listed path is that path lower-cased. A key from
-  // there on is the line that many below it, whose entry path expands to
-  // another path. Either path is made again only when a look-up has to
-  // compare it.
+  // itself, as most do: its listed path is that path lower-cased, and is
+  // made again only when a look-up has to compare it. A key from there on
+  // is an expanded path of its own, kept in `expanded_`.
   PathIndex index_;
   std::size_t line_count_ = 0;
+  UnitText expanded_;
+  GrowingArray<std::size_t> expanded_ends_;
   // The directory the scan joins names to, checked, and its part of every
   // joined path lower-cased.
   bool directory_checked_ = false;

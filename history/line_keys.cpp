@@ -24,7 +24,10 @@ class KeyWorker {
     const bool unchanged = SameUnits(full, path);
     platform_.LowerCase(full);
     keys_.hashes[i] = PathIndex::Hash(full);
-    return unchanged ? LineKeyKind::kOwnPath : LineKeyKind::kExpanded;
+    if (unchanged) return LineKeyKind::kOwnPath;
+    keys_.expanded.Append(full);
+    keys_.expanded_ends.PushBack(keys_.expanded.Size());
+    return LineKeyKind::kExpanded;
   }
 
  private:

@@ -1,13 +1,15 @@
 // What the already-listed index needs of each loaded history line: the
-// hash of its expanded, lower-cased entry path, and whether the expansion
-// changed it.
+// hash of its expanded, lower-cased entry path, and that path where the
+// expansion changed it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
+#include "history/growing_array.h"
 #include "history/history_file.h"
+#include "history/unit_text.h"
 #include "platform/platform.h"
 
 namespace addkvqs {
@@ -24,6 +26,11 @@ struct LineKeys {
   std::unique_ptr<LineKeyKind[]> kinds;
   // The hash of the expanded, lower-cased entry path.
   std::unique_ptr<std::uint64_t[]> hashes;
+  // The expanded, lower-cased paths of the kExpanded lines, in line order,
+  // laid end to end, in the arrays the filter keeps them in: they are handed
+  // over, not copied, and hold megabytes in a large history.
+  UnitText expanded;
+  GrowingArray<std::size_t> expanded_ends;
 };
 
 // The keys of every loaded line of `history`, each entry path expanded

@@ -110,6 +110,7 @@ TEST_F(LineKeysTest, EachLineGetsTheKeyOfItsExpandedLowerCasedPath) {
   for (const KeyCase& c : cases) lines.push_back(c.line);
   const auto history = Loaded(lines);
   const LineKeys keys = WorkOutLineKeys(*history, platform_);
+  std::vector<std::u16string> expanded;
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const KeyCase& c = cases[i];
     SCOPED_TRACE(c.what);
@@ -117,7 +118,14 @@ TEST_F(LineKeysTest, EachLineGetsTheKeyOfItsExpandedLowerCasedPath) {
     if (c.kind != LineKeyKind::kNoEntry) {
       EXPECT_EQ(keys.hashes[i], PathIndex::Hash(c.listed_path));
     }
+    if (c.kind == LineKeyKind::kExpanded) expanded.push_back(c.listed_path);
   }
+  std::vector<std::u16string> got;
+  for (std::size_t k = 0, begin = 0; k < keys.expanded_ends.Size();
+       begin = keys.expanded_ends[k++]) {
+    got.emplace_back(keys.expanded.View().substr(begin, keys.expanded_ends[k] - begin));
+  }
+  EXPECT_EQ(got, expanded);
 }
 
 // A large history: every spelling names its file or not as the table says.
