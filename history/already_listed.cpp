@@ -23,7 +23,6 @@ void AlreadyListedFilter::IndexHistoryOnFirstUse() {
   // The expanded paths that are not their lines' own, in line order; the
   // n-th of them is key line_count_ + n.
   expanded_ = std::move(line_keys.expanded);
-  expanded_ends_ = std::move(line_keys.expanded_ends);
   std::uint32_t next_expanded_key = static_cast<std::uint32_t>(line_count_);
   for (std::size_t i = 0; i < line_count_; ++i) {
     const LineKeyKind kind = line_keys.kinds[i];
@@ -36,9 +35,7 @@ void AlreadyListedFilter::IndexHistoryOnFirstUse() {
 
 bool AlreadyListedFilter::ListedPathEquals(std::uint32_t key, std::u16string_view candidate) {
   if (key >= line_count_) {
-    const std::size_t n = key - line_count_;
-    const std::size_t begin = n == 0 ? 0 : expanded_ends_[n - 1];
-    return SameUnits(expanded_.View().substr(begin, expanded_ends_[n] - begin), candidate);
+    return SameUnits(expanded_.Path(key - line_count_), candidate);
   }
   const std::u16string_view path = EntryPath(history_.Line(key, line_));
   // Lower-casing keeps the length, and most entries are written in lower

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "history/history_file.h"
+#include "history/path_blocks.h"
 #include "history/path_index.h"
 #include "history/run_context.h"
 #include "history/scan.h"
-#include "history/unit_text.h"
 
 namespace addkvqs {
 
@@ -78,8 +78,7 @@ class AlreadyListedFilter {
   // is an expanded path of its own, kept in `expanded_`.
   PathIndex index_;
   std::size_t line_count_ = 0;
-  UnitText expanded_;
-  GrowingArray<std::size_t> expanded_ends_;
+  PathBlocks expanded_;
   // The directory the scan joins names to, checked, and its part of every
   // joined path lower-cased.
   bool directory_checked_ = false;

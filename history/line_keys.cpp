@@ -25,8 +25,7 @@ class KeyWorker {
     platform_.LowerCase(full);
     keys_.hashes[i] = PathIndex::Hash(full);
     if (unchanged) return LineKeyKind::kOwnPath;
-    keys_.expanded.Append(full);
-    keys_.expanded_ends.PushBack(keys_.expanded.Size());
+    keys_.expanded.Add(full);
     return LineKeyKind::kExpanded;
   }
 

@@ -7,9 +7,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "history/growing_array.h"
 #include "history/history_file.h"
-#include "history/unit_text.h"
+#include "history/path_blocks.h"
 #include "platform/platform.h"
 
 namespace addkvqs {
@@ -27,10 +26,9 @@ struct LineKeys {
   // The hash of the expanded, lower-cased entry path.
   std::unique_ptr<std::uint64_t[]> hashes;
   // The expanded, lower-cased paths of the kExpanded lines, in line order,
-  // laid end to end, in the arrays the filter keeps them in: they are handed
-  // over, not copied, and hold megabytes in a large history.
-  UnitText expanded;
-  GrowingArray<std::size_t> expanded_ends;
+  // in the blocks the filter keeps them in: they are handed over, not
+  // copied, and hold megabytes in a large history.
+  PathBlocks expanded;
 };
 
 // The keys of every loaded line of `history`, each entry path expanded

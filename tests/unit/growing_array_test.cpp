@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "history/line_spans.h"
+#include "history/path_blocks.h"
 
 namespace addkvqs {
 namespace {
@@ -30,6 +34,35 @@ TEST(GrowingArray, KeepsEveryValueThroughGrowth) {
   const LineSpan* kept = spans.Data();
   spans.MakeRoomFor(1000);
   EXPECT_EQ(spans.Data(), kept);
+}
+
+// Paths of every length read back as they were added, whether they fill a
+// block to its last unit or do not fit in what is left of it; a path
+// longer than a block is refused.
+TEST(PathBlocks, EveryPathReadsBackWhereverItFalls) {
+  PathBlocks blocks;
+  std::vector<std::u16string> added;
+  const auto add = [&](std::size_t length) {
+    std::u16string path(length, u'a');
+    for (std::size_t i = 0; i < length; ++i)
+      path[i] = static_cast<char16_t>(u'a' + (added.size() + i) % 26);
+    blocks.Add(path);
+    added.push_back(path);
+  };
+  // Three blocks' worth of short paths, then a path that just fits what is
+  // left, one that no longer fits, a whole block and an empty path.
+  for (std::size_t k = 0; k < 3 * PathBlocks::kBlockUnits / 50; ++k) add(1 + k % 97);
+  std::size_t units = 0;
+  for (const std::u16string& path : added) units += path.size();
+  add(PathBlocks::kBlockUnits - units % PathBlocks::kBlockUnits);
+  add(20);
+  add(PathBlocks::kBlockUnits - 10);
+  add(PathBlocks::kBlockUnits);
+  add(0);
+  ASSERT_EQ(blocks.Count(), added.size());
+  for (std::size_t k = 0; k < added.size(); ++k) ASSERT_EQ(blocks.Path(k), added[k]) << k;
+  EXPECT_THROW(blocks.Add(std::u16string(PathBlocks::kBlockUnits + 1, u'x')), std::length_error);
+  EXPECT_EQ(blocks.Count(), added.size());
 }
 
 }  // namespace

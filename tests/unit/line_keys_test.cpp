@@ -121,10 +121,7 @@ TEST_F(LineKeysTest, EachLineGetsTheKeyOfItsExpandedLowerCasedPath) {
     if (c.kind == LineKeyKind::kExpanded) expanded.push_back(c.listed_path);
   }
   std::vector<std::u16string> got;
-  for (std::size_t k = 0, begin = 0; k < keys.expanded_ends.Size();
-       begin = keys.expanded_ends[k++]) {
-    got.emplace_back(keys.expanded.View().substr(begin, keys.expanded_ends[k] - begin));
-  }
+  for (std::size_t k = 0; k < keys.expanded.Count(); ++k) got.emplace_back(keys.expanded.Path(k));
   EXPECT_EQ(got, expanded);
 }
 
