@@ -7,7 +7,7 @@ namespace addkvqs {
 
 void PathBlocks::Add(std::u16string_view path) {
   if (path.size() > kBlockUnits) throw std::length_error("path longer than a block");
-  if (kBlockUnits - used_ < path.size()) {
+  if (blocks_.empty() || kBlockUnits - used_ < path.size()) {
     // The rest of the last block stays unused; its pages were never touched.
     blocks_.emplace_back(new char16_t[kBlockUnits]);
     used_ = 0;

@@ -36,7 +36,7 @@ class PathBlocks {
   };
   std::vector<std::unique_ptr<char16_t[]>> blocks_;
   // Units used of the last block.
-  std::size_t used_ = kBlockUnits;
+  std::size_t used_ = 0;
   GrowingArray<Span> spans_;
 };
 

@@ -49,8 +49,10 @@ TEST(PathBlocks, EveryPathReadsBackWhereverItFalls) {
     blocks.Add(path);
     added.push_back(path);
   };
-  // Three blocks' worth of short paths, then a path that just fits what is
-  // left, one that no longer fits, a whole block and an empty path.
+  // An empty path first, three blocks' worth of short paths, then a path
+  // that just fits what is left, one that no longer fits, a whole block and
+  // an empty path.
+  add(0);
   for (std::size_t k = 0; k < 3 * PathBlocks::kBlockUnits / 50; ++k) add(1 + k % 97);
   std::size_t units = 0;
   for (const std::u16string& path : added) units += path.size();
