@@ -1,15 +1,15 @@
 #include "history/path_blocks.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace addkvqs {
 
 void PathBlocks::Add(std::u16string_view path) {
-  if (path.size() > kBlockUnits) throw std::length_error("path longer than a block");
-  if (blocks_.empty() || kBlockUnits - used_ < path.size()) {
+  if (blocks_.empty() || last_block_units_ - used_ < path.size()) {
     // The rest of the last block stays unused; its pages were never touched.
-    blocks_.emplace_back(new char16_t[kBlockUnits]);
+    // A path longer than a block has a block of its own size.
+    last_block_units_ = std::max(kBlockUnits, path.size());
+    blocks_.emplace_back(new char16_t[last_block_units_]);
     used_ = 0;
   }
   std::copy(path.begin(), path.end(), blocks_.back().get() + used_);

@@ -16,8 +16,7 @@ namespace addkvqs {
 
 class PathBlocks {
  public:
-  // Adds `path` as the path numbered Count(); a path has at most the units
-  // of one block.
+  // Adds `path` as the path numbered Count().
   void Add(std::u16string_view path);
   std::size_t Count() const { return spans_.Size(); }
   std::u16string_view Path(std::size_t n) const {
@@ -25,7 +24,8 @@ class PathBlocks {
     return std::u16string_view(blocks_[span.block].get() + span.begin, span.length);
   }
 
-  // Units in a block: more than the longest full path a system gives.
+  // Units in a block: more than the longest full path Windows gives; a
+  // longer path, which a Linux expansion can give, has a block of its own.
   static constexpr std::size_t kBlockUnits = std::size_t{1} << 16;
 
  private:
@@ -35,7 +35,8 @@ class PathBlocks {
     std::size_t length;
   };
   std::vector<std::unique_ptr<char16_t[]>> blocks_;
-  // Units used of the last block.
+  // Units the last block has, and how many of them are used.
+  std::size_t last_block_units_ = 0;
   std::size_t used_ = 0;
   GrowingArray<Span> spans_;
 };

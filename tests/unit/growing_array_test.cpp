@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -37,8 +36,8 @@ TEST(GrowingArray, KeepsEveryValueThroughGrowth) {
 }
 
 // Paths of every length read back as they were added, whether they fill a
-// block to its last unit or do not fit in what is left of it; a path
-// longer than a block is refused.
+// block to its last unit, do not fit in what is left of it, or are longer
+// than a block.
 TEST(PathBlocks, EveryPathReadsBackWhereverItFalls) {
   PathBlocks blocks;
   std::vector<std::u16string> added;
@@ -50,8 +49,8 @@ TEST(PathBlocks, EveryPathReadsBackWhereverItFalls) {
     added.push_back(path);
   };
   // An empty path first, three blocks' worth of short paths, then a path
-  // that just fits what is left, one that no longer fits, a whole block and
-  // an empty path.
+  // that just fits what is left, one that no longer fits, a whole block, an
+  // empty path, a path longer than a block and a short one after it.
   add(0);
   for (std::size_t k = 0; k < 3 * PathBlocks::kBlockUnits / 50; ++k) add(1 + k % 97);
   std::size_t units = 0;
@@ -61,10 +60,10 @@ TEST(PathBlocks, EveryPathReadsBackWhereverItFalls) {
   add(PathBlocks::kBlockUnits - 10);
   add(PathBlocks::kBlockUnits);
   add(0);
+  add(PathBlocks::kBlockUnits + 1000);
+  add(30);
   ASSERT_EQ(blocks.Count(), added.size());
   for (std::size_t k = 0; k < added.size(); ++k) ASSERT_EQ(blocks.Path(k), added[k]) << k;
-  EXPECT_THROW(blocks.Add(std::u16string(PathBlocks::kBlockUnits + 1, u'x')), std::length_error);
-  EXPECT_EQ(blocks.Count(), added.size());
 }
 
 }  // namespace

@@ -105,6 +105,10 @@ TEST_F(LineKeysTest, EachLineGetsTheKeyOfItsExpandedLowerCasedPath) {
       {"beyond ASCII", u"zf=@C:\\data\\\u00C4.kvq", LineKeyKind::kOwnPath, u"c:\\data\\\u00E4.kvq"},
       {"relative", u"zf=@A.kvq", LineKeyKind::kExpanded, u"c:\\data\\a.kvq"},
       {"with parents", u"zf=@C:\\x\\..\\data\\b.kvq", LineKeyKind::kExpanded, u"c:\\data\\b.kvq"},
+      {"relative, and longer than a block of expanded paths",
+       u"zf=@" + std::u16string(PathBlocks::kBlockUnits, u'D') + u"\\c.kvq", LineKeyKind::kExpanded,
+       u"c:\\data\\" + std::u16string(PathBlocks::kBlockUnits, u'd') + u"\\c.kvq"},
+      {"relative, after it", u"zf=@e.kvq", LineKeyKind::kExpanded, u"c:\\data\\e.kvq"},
   };
   Lines lines;
   for (const KeyCase& c : cases) lines.push_back(c.line);
