@@ -10,9 +10,9 @@ constexpr std::uint32_t kLowKey = 0x85EBCA6Bu;
 constexpr std::uint32_t kHighKey = 0xC2B2AE35u;
 
 // The state and a word of four code units mixed by multiplying the two
-// halves of their sum: a 32 x 32 -> 64-bit multiply, one instruction on a
-// 32-bit processor as on a 64-bit one, where a 64-bit multiply costs a
-// 32-bit one three. The product's halves are swapped, so that its high half,
+// halves of the one XORed with the other: a 32 x 32 -> 64-bit multiply,
+// one instruction on a 32-bit processor as on a 64-bit one, where a 64-bit
+// multiply costs a 32-bit one three. The product's halves are swapped, so that its high half,
 // which every bit of both factors reaches, is the low half of the next.
 std::uint64_t Mix(std::uint64_t state, std::uint64_t word) {
   const std::uint64_t x = state ^ word;
