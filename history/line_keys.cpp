@@ -17,10 +17,11 @@ class KeyWorker {
     if (!IsHistoryEntry(line)) return LineKeyKind::kNoEntry;
     const std::u16string_view path = EntryPath(line);
     // A path that cannot be expanded names no file.
-    std::u16string full;
-    if (!Succeeds([&] { full = platform_.ExpandFullPath(path).path; }) || full.empty()) {
+    if (!Succeeds([&] { platform_.ExpandFullPathInto(path, full_path_); }) ||
+        full_path_.path.empty()) {
       return LineKeyKind::kNoEntry;
     }
+    std::u16string& full = full_path_.path;
     const bool unchanged = SameUnits(full, path);
     platform_.LowerCase(full);
     keys_.hashes[i] = PathIndex::Hash(full);
@@ -35,6 +36,7 @@ class KeyWorker {
   LineKeys& keys_;
   // Room reused from one line to the next.
   std::u16string line_scratch_;
+  FullPath full_path_;
 };
 
 }  // namespace

@@ -153,9 +153,16 @@ class Platform {
 
   // Paths and directories.
   // The path made absolute against the current directory, from the string
-  // alone. EOSError carries the last error code the failed call left, which
-  // may be 0.
-  virtual FullPath ExpandFullPath(std::u16string_view path) = 0;
+  // alone, into `full`, whose room is reused: the filter expands every
+  // history entry. EOSError carries the last error code the failed call
+  // left, which may be 0; `full` then holds nothing of use.
+  virtual void ExpandFullPathInto(std::u16string_view path, FullPath& full) = 0;
+  // The same, answered in a FullPath of its own.
+  FullPath ExpandFullPath(std::u16string_view path) {
+    FullPath full;
+    ExpandFullPathInto(path, full);
+    return full;
+  }
   virtual bool DirectoryExists(std::u16string_view path) = 0;
   // Starts an enumeration of a pattern ending in "*".
   virtual std::unique_ptr<DirectoryListing> FindFiles(std::u16string_view pattern) = 0;

@@ -103,10 +103,11 @@ void PosixPlatform::ChangeDirectory(std::u16string_view path) {
   current_directory_ = WithoutTrailingSeparator(std::move(full));
 }
 
-FullPath PosixPlatform::ExpandFullPath(std::u16string_view path) {
-  std::optional<std::u16string> full = ExpandPath(current_directory_, path);
-  if (!full) ThrowErrno(EINVAL);
-  return {std::move(*full), 0};
+void PosixPlatform::ExpandFullPathInto(std::u16string_view path, FullPath& full) {
+  std::optional<std::u16string> expanded = ExpandPath(current_directory_, path);
+  if (!expanded) ThrowErrno(EINVAL);
+  full.path = std::move(*expanded);
+  full.left_error = 0;
 }
 
 void PosixPlatform::LowerCase(std::u16string& text) {

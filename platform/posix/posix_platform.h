@@ -31,7 +31,7 @@ class PosixPlatform : public Platform {
 
   // The empty path, the only one that cannot be expanded, fails with
   // EINVAL.
-  FullPath ExpandFullPath(std::u16string_view path) override;
+  void ExpandFullPathInto(std::u16string_view path, FullPath& full) override;
   bool DirectoryExists(std::u16string_view path) override;
   std::unique_ptr<DirectoryListing> FindFiles(std::u16string_view pattern) override;
   void LowerCase(std::u16string& text) override;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "platform/win32/win32_calls.h"
 #include "platform/win32/win32_platform.h"
@@ -98,24 +97,36 @@ LowerCaseCall LowerCaseEntry() {
 
 }  // namespace
 
-FullPath Win32Platform::ExpandFullPath(std::u16string_view path) {
-  const std::wstring name = ToWide(path);
-  // The expansion is written straight into the string it is answered in.
-  std::u16string full(kFullPathRoom, u'\0');
+void Win32Platform::ExpandFullPathInto(std::u16string_view path, FullPath& full) {
+  // The call takes the path ended by a NUL: a short one, as nearly every
+  // history entry is, goes on the stack, so that expanding an entry makes
+  // no heap block.
+  wchar_t short_name[kFullPathRoom];
+  std::wstring long_name;
+  const wchar_t* name = short_name;
+  if (path.size() < kFullPathRoom) {
+    std::copy(path.begin(), path.end(), short_name);
+    short_name[path.size()] = L'\0';
+  } else {
+    long_name = ToWide(path);
+    name = long_name.c_str();
+  }
+  // The expansion is written straight into the room of the answer.
+  std::u16string& room = full.path;
+  room.resize(kFullPathRoom);
   SetLastError(0);
-  DWORD length = Calls().get_full_path_name(name.c_str(), static_cast<DWORD>(full.size()),
-                                            AsWide(full.data()), nullptr);
+  DWORD length = Calls().get_full_path_name(name, static_cast<DWORD>(room.size()),
+                                            AsWide(room.data()), nullptr);
   // A path that does not fit is answered with the room it needs, the
   // terminator included, and is asked for again with that room.
-  while (length > full.size()) {
-    full.resize(length);
-    length = Calls().get_full_path_name(name.c_str(), static_cast<DWORD>(full.size()),
-                                        AsWide(full.data()), nullptr);
+  while (length > room.size()) {
+    room.resize(length);
+    length = Calls().get_full_path_name(name, static_cast<DWORD>(room.size()), AsWide(room.data()),
+                                        nullptr);
   }
-  const ErrorCode last_error = GetLastError();
-  if (length == 0) ThrowError(last_error);
-  full.resize(length);
-  return {std::move(full), last_error};
+  full.left_error = GetLastError();
+  if (length == 0) ThrowError(full.left_error);
+  room.resize(length);
 }
 
 bool Win32Platform::DirectoryExists(std::u16string_view path) {

@@ -17,7 +17,7 @@ class Win32Platform : public Platform {
   void ChangeDirectory(std::u16string_view path) override;
 
   // Paths and directories.
-  FullPath ExpandFullPath(std::u16string_view path) override;
+  void ExpandFullPathInto(std::u16string_view path, FullPath& full) override;
   bool DirectoryExists(std::u16string_view path) override;
   std::unique_ptr<DirectoryListing> FindFiles(std::u16string_view pattern) override;
   void LowerCase(std::u16string& text) override;

@@ -535,6 +535,9 @@ for label, character in (("<", "<"), (">", ">"), ("vertical bar", "|"), ("tab", 
         args=["{dir}{sep}a" + character + "b"],
         stderr=error(INVALID_PATH)))
 
+NAME_OF_24 = "n" * 20 + ".kvq"
+NAME_OF_34 = "m" * 30 + ".kvq"
+
 SCENARIOS += [
     dict(name="target of 247 characters: processed",
          long_dir=247,
@@ -543,6 +546,23 @@ SCENARIOS += [
          args=["{long}"],
          stdout=["Skipping: a.kvq\r\n", "Adding:   b.kvq\r\n", summary(2, 1)],
          after=saved(utf8("zf=@{long}{sep}a.kvq\r\nzf=@{long}{sep}b.kvq\r\n"), "{long}/")),
+    # Entries whose full paths are longer than the room the first expansion
+    # is given: the expansion is asked for again with the room it needs.
+    dict(name="target of 247 characters: a relative entry whose full path passes 260 characters",
+         long_dir=247,
+         files={"{long}/KVR.HST": utf8(f"zf=@{NAME_OF_24}\r\n"), "{long}/" + NAME_OF_24: b"",
+                "{long}/b.kvq": b""},
+         args=["{long}"],
+         stdout=[f"Skipping: {NAME_OF_24}\r\n", "Adding:   b.kvq\r\n", summary(2, 1)],
+         after=saved(utf8(f"zf=@{NAME_OF_24}\r\nzf=@{{long}}{{sep}}b.kvq\r\n"), "{long}/")),
+    dict(name="target of 247 characters: an entry of more than 260 characters with a .. in it",
+         long_dir=247,
+         files={"{long}/KVR.HST": utf8(f"zf=@{{long}}{{sep}}x{{sep}}..{{sep}}{NAME_OF_34}\r\n"),
+                "{long}/" + NAME_OF_34: b"", "{long}/b.kvq": b""},
+         args=["{long}"],
+         stdout=[f"Skipping: {NAME_OF_34}\r\n", "Adding:   b.kvq\r\n", summary(2, 1)],
+         after=saved(utf8(f"zf=@{{long}}{{sep}}x{{sep}}..{{sep}}{NAME_OF_34}\r\n"
+                          "zf=@{long}{sep}b.kvq\r\n"), "{long}/")),
     dict(name="target of 248 characters: too long, after the load, before any line",
          long_dir=248,
          files={"{long}/KVR.HST": utf8("zf=@{long}{sep}a.kvq\r\n"), "{long}/a.kvq": b"",

@@ -316,15 +316,16 @@ void FakePlatform::ChangeDirectory(std::u16string_view path) {
   current_directory = WithoutTrailingSeparator(full.path);
 }
 
-FullPath FakePlatform::ExpandFullPath(std::u16string_view path) {
+void FakePlatform::ExpandFullPathInto(std::u16string_view path, FullPath& full) {
   const auto given = expansion_results.find(std::u16string(path));
   if (given != expansion_results.end()) {
     if (!given->second.ok) Fail(given->second.last_error);
-    return {given->second.path, given->second.last_error};
+    full = {given->second.path, given->second.last_error};
+    return;
   }
-  std::optional<std::u16string> full = expander(current_directory, path);
-  if (!full) Fail(kInvalidName);
-  return {std::move(*full), 0};
+  std::optional<std::u16string> expanded = expander(current_directory, path);
+  if (!expanded) Fail(kInvalidName);
+  full = {std::move(*expanded), 0};
 }
 
 bool FakePlatform::DirectoryExists(std::u16string_view path) {

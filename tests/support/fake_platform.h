@@ -172,7 +172,7 @@ class FakePlatform : public Platform {
   std::u16string CurrentDirectory() override { return current_directory; }
   // Fails with file not found where the directory does not exist.
   void ChangeDirectory(std::u16string_view path) override;
-  FullPath ExpandFullPath(std::u16string_view path) override;
+  void ExpandFullPathInto(std::u16string_view path, FullPath& full) override;
   bool DirectoryExists(std::u16string_view path) override;
   std::unique_ptr<DirectoryListing> FindFiles(std::u16string_view pattern) override;
   void LowerCase(std::u16string& text) override;

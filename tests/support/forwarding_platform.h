@@ -31,7 +31,9 @@ class ForwardingPlatform : public Platform {
   CommandLineArguments Arguments() override { return inner_.Arguments(); }
   std::u16string CurrentDirectory() override { return inner_.CurrentDirectory(); }
   void ChangeDirectory(std::u16string_view path) override { inner_.ChangeDirectory(path); }
-  FullPath ExpandFullPath(std::u16string_view path) override { return inner_.ExpandFullPath(path); }
+  void ExpandFullPathInto(std::u16string_view path, FullPath& full) override {
+    inner_.ExpandFullPathInto(path, full);
+  }
   bool DirectoryExists(std::u16string_view path) override { return inner_.DirectoryExists(path); }
   std::unique_ptr<DirectoryListing> FindFiles(std::u16string_view pattern) override {
     return inner_.FindFiles(pattern);
