@@ -8,6 +8,7 @@
 #include "common/text.h"
 #include "history/history_entry.h"
 #include "history/line_keys.h"
+#include "history/lowered_compare.h"
 #include "history/path_rules.h"
 
 namespace addkvqs {
@@ -38,13 +39,7 @@ bool AlreadyListedFilter::ListedPathEquals(std::uint32_t key, std::u16string_vie
     return SameUnits(expanded_.Path(key - line_count_), candidate);
   }
   const std::u16string_view path = EntryPath(history_.Line(key, line_));
-  // Lower-casing keeps the length, and most entries are written in lower
-  // case already.
-  if (path.size() != candidate.size()) return false;
-  if (SameUnits(path, candidate)) return true;
-  lowered_.assign(path);
-  run_.platform.LowerCase(lowered_);
-  return SameUnits(lowered_, candidate);
+  return LowersTo(run_.platform, path, candidate, lowered_);
 }
 
 void AlreadyListedFilter::MakeCandidate(std::u16string_view directory, std::u16string_view name) {

@@ -5,6 +5,7 @@
 #include "app/run_report.h"
 #include "common/errors.h"
 #include "common/utf.h"
+#include "history/lowered_compare.h"
 #include "tests/support/entry_spellings.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/forwarding_platform.h"
@@ -159,6 +160,36 @@ TEST_F(AlreadyListedTest, TheAnswersFollowThePlatformsOwnLowerCasing) {
     };
     EXPECT_EQ(listed_on(platform_), c.listed_plainly);
     EXPECT_EQ(listed_on(turkish), c.listed_in_turkish);
+  }
+}
+
+// The comparison itself, which the filter reaches only for an entry whose
+// hash matches the candidate's: it lower-cases just the units that differ.
+TEST(LowersTo, ThePathLowerCasedMustHoldEveryUnitOfTheLoweredText) {
+  struct Case {
+    std::u16string path;
+    std::u16string lowered;
+    bool equal;
+  };
+  const Case cases[] = {
+      {u"c:\\data\\a.kvq", u"c:\\data\\a.kvq", true},
+      {u"C:\\DATA\\A.KVQ", u"c:\\data\\a.kvq", true},
+      {u"C:\\data\\\u00C9t\u00C9.kvq", u"c:\\data\\\u00E9t\u00E9.kvq", true},
+      {u"\u0391\u0392.kvq", u"\u03B1\u03B2.kvq", true},
+      {u"", u"", true},
+      // A unit that lower-casing leaves as it is, or makes another unit.
+      {u"C:\\data\\b.kvq", u"c:\\data\\a.kvq", false},
+      {u"C:\\data\\B.kvq", u"c:\\data\\a.kvq", false},
+      {u"C:\\DATA\\A.KVQ", u"c:\\data\\a.kvx", false},
+      // Only the path is lower-cased.
+      {u"a.KVQ", u"A.kvq", false},
+      {u"C:\\data\\a.kvq", u"c:\\data\\a.kvqx", false},
+  };
+  FakePlatform platform;
+  std::u16string room = u"left from a call before";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Show(c.path) + " against " + Show(c.lowered));
+    EXPECT_EQ(LowersTo(platform, c.path, c.lowered, room), c.equal);
   }
 }
 

@@ -1,0 +1,18 @@
+// The comparison of a history entry's path with a candidate path: equal
+// when the path, lower-cased as the platform does it, holds the candidate's
+// code units.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace addkvqs {
+
+// Whether `path` lower-cased is `lowered`, a text lower-cased already.
+// `room` is reused from one call to the next.
+bool LowersTo(Platform& platform, std::u16string_view path, std::u16string_view lowered,
+              std::u16string& room);
+
+}  // namespace addkvqs
