@@ -6,22 +6,24 @@ namespace addkvqs {
 
 bool LowersTo(Platform& platform, std::u16string_view path, std::u16string_view lowered,
               std::u16string& room) {
-  // Lower-casing keeps the length and goes unit by unit, and a unit of a
-  // lower-cased text is its own lower-case form: only the units in which
-  // the path differs from `lowered` are lower-cased. Most entries differ in
-  // none, or in the drive letter alone.
+  // Lower-casing keeps the length and goes character by character, and a
+  // lower-cased character is its own lower-case form: only the stretch from
+  // the first to the last unit in which the path differs from `lowered` is
+  // lower-cased. A history written by the host differs in the drive letter
+  // alone, or in nothing.
   if (path.size() != lowered.size()) return false;
-  if (SameUnits(path, lowered)) return true;
-  room.clear();
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (path[i] != lowered[i]) room += path[i];
-  }
+  std::size_t begin = 0;
+  while (begin < path.size() && path[begin] == lowered[begin]) ++begin;
+  if (begin == path.size()) return true;
+  std::size_t end = path.size();
+  while (path[end - 1] == lowered[end - 1]) --end;
+  // A platform may lower-case a surrogate pair as the one character it
+  // stands for: the stretch takes both halves of a pair at its ends.
+  if (begin > 0 && IsLowSurrogate(path[begin]) && IsHighSurrogate(path[begin - 1])) --begin;
+  if (end < path.size() && IsHighSurrogate(path[end - 1]) && IsLowSurrogate(path[end])) ++end;
+  room.assign(path.substr(begin, end - begin));
   platform.LowerCase(room);
-  std::size_t next = 0;
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (path[i] != lowered[i] && room[next++] != lowered[i]) return false;
-  }
-  return true;
+  return SameUnits(room, lowered.substr(begin, end - begin));
 }
 
 }  // namespace addkvqs

@@ -163,8 +163,23 @@ TEST_F(AlreadyListedTest, TheAnswersFollowThePlatformsOwnLowerCasing) {
   }
 }
 
+// Lower-cases a letter outside the Basic Multilingual Plane, Deseret's
+// capital long I (U+10400, D801 DC00), as the pair of units it is, as some
+// systems do.
+class PairLowering : public testing::ForwardingPlatform {
+ public:
+  using ForwardingPlatform::ForwardingPlatform;
+  void LowerCase(std::u16string& text) override {
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+      if (text[i] == 0xD801 && text[i + 1] == 0xDC00) text[i + 1] = 0xDC28;
+    }
+    ForwardingPlatform::LowerCase(text);
+  }
+};
+
 // The comparison itself, which the filter reaches only for an entry whose
-// hash matches the candidate's: it lower-cases just the units that differ.
+// hash matches the candidate's: it lower-cases just the stretch of units
+// that differ.
 TEST(LowersTo, ThePathLowerCasedMustHoldEveryUnitOfTheLoweredText) {
   struct Case {
     std::u16string path;
@@ -191,6 +206,18 @@ TEST(LowersTo, ThePathLowerCasedMustHoldEveryUnitOfTheLoweredText) {
     SCOPED_TRACE(Show(c.path) + " against " + Show(c.lowered));
     EXPECT_EQ(LowersTo(platform, c.path, c.lowered, room), c.equal);
   }
+}
+
+TEST(LowersTo, APairThatDiffersInItsSecondHalfIsLowerCasedWhole) {
+  FakePlatform fake;
+  PairLowering platform(fake);
+  std::u16string room;
+  // Only the second halves differ; the stretch reaches back to the first.
+  EXPECT_TRUE(LowersTo(platform, u"a\\\xD801\xDC00.kvq", u"a\\\xD801\xDC28.kvq", room));
+  EXPECT_TRUE(LowersTo(platform, u"\xD801\xDC00", u"\xD801\xDC28", room));
+  // A lone second half is no pair.
+  EXPECT_FALSE(LowersTo(platform, u"a\xDC00.kvq", u"a\xDC28.kvq", room));
+  EXPECT_FALSE(LowersTo(fake, u"a\\\xD801\xDC00.kvq", u"a\\\xD801\xDC28.kvq", room));
 }
 
 TEST_F(AlreadyListedTest, AFileNamedTwiceIsSkippedOnceAndEachCallStandsAlone) {
