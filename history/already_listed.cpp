@@ -16,29 +16,32 @@ namespace addkvqs {
 void AlreadyListedFilter::IndexHistoryOnFirstUse() {
   if (indexed_) return;
   indexed_ = true;
-  line_count_ = history_.LineCount();
-  // Keys count lines and expanded paths, one of each at most a line.
-  if (line_count_ >= PathIndex::kNoKey / 2) throw std::length_error("too many history lines");
-  index_.Reserve(line_count_);
+  const std::size_t line_count = history_.LineCount();
+  // The expanded paths are numbered from kFirstExpandedKey, at most one a
+  // line.
+  if (line_count >= PathIndex::kNoKey - kFirstExpandedKey) {
+    throw std::length_error("too many history lines");
+  }
+  index_.Reserve(line_count);
   LineKeys line_keys = WorkOutLineKeys(history_, run_.platform);
   // The expanded paths that are not their lines' own, in line order; the
-  // n-th of them is key line_count_ + n.
+  // n-th of them is key kFirstExpandedKey + n.
   expanded_ = std::move(line_keys.expanded);
-  std::uint32_t next_expanded_key = static_cast<std::uint32_t>(line_count_);
-  for (std::size_t i = 0; i < line_count_; ++i) {
+  std::uint32_t next_expanded_key = kFirstExpandedKey;
+  for (std::size_t i = 0; i < line_count; ++i) {
     const LineKeyKind kind = line_keys.kinds[i];
     if (kind == LineKeyKind::kNoEntry) continue;
     const std::uint32_t key =
-        kind == LineKeyKind::kExpanded ? next_expanded_key++ : static_cast<std::uint32_t>(i);
+        kind == LineKeyKind::kExpanded ? next_expanded_key++ : history_.Loaded().Span(i).begin;
     index_.Add(line_keys.hashes[i], key);
   }
 }
 
 bool AlreadyListedFilter::ListedPathEquals(std::uint32_t key, std::u16string_view candidate) {
-  if (key >= line_count_) {
-    return SameUnits(expanded_.Path(key - line_count_), candidate);
+  if (key >= kFirstExpandedKey) {
+    return SameUnits(expanded_.Path(key - kFirstExpandedKey), candidate);
   }
-  const std::u16string_view path = EntryPath(history_.Line(key, line_));
+  const std::u16string_view path = EntryPath(history_.Loaded().LineBeginningAt(key, line_));
   return LowersTo(run_.platform, path, candidate, lowered_);
 }
 
@@ -92,31 +95,24 @@ void AlreadyListedFilter::LookAhead(std::u16string_view directory, const Directo
     ahead.hash = PathIndex::Hash(ahead.candidate);
     index_.Prefetch(ahead.hash);
   }
-  // The slot of an entry a few before is in the cache by now: the line it
-  // names is next, and the text of that line for one before it. Slots are
-  // taken in turn, so the entry told `back` before this one has the slot
-  // `back` below it.
+  // The slot of an entry a few before is in the cache by now: the text of
+  // the line it names is next. Slots are taken in turn, so the entry told
+  // `back` before this one has the slot `back` below it.
   const auto told_before = [&](std::size_t back) { return (slot + kAhead - back) % kAhead; };
-  FetchLineSpanOf(told_before(kAhead / 2));
-  FetchLineTextOf(told_before(kAhead - 2));
+  FetchLineTextOf(told_before(kAhead / 2));
 }
 
-std::uint32_t AlreadyListedFilter::LikelyLineOf(std::size_t slot) const {
+std::uint32_t AlreadyListedFilter::LikelyLineBeginOf(std::size_t slot) const {
   const Ahead& ahead = ahead_[slot];
   if (!ahead.ready) return PathIndex::kNoKey;
   const std::uint32_t key = index_.FirstTagMatch(ahead.hash);
-  return key < history_.Loaded().Count() ? key : PathIndex::kNoKey;
-}
-
-void AlreadyListedFilter::FetchLineSpanOf(std::size_t slot) const {
-  const std::uint32_t line = LikelyLineOf(slot);
-  if (line != PathIndex::kNoKey) PrefetchForReading(&history_.Loaded().Span(line));
+  return key < kFirstExpandedKey ? key : PathIndex::kNoKey;
 }
 
 void AlreadyListedFilter::FetchLineTextOf(std::size_t slot) const {
-  const std::uint32_t line = LikelyLineOf(slot);
-  if (line == PathIndex::kNoKey) return;
-  const char* text = static_cast<const char*>(history_.Loaded().LineStart(line));
+  const std::uint32_t begin = LikelyLineBeginOf(slot);
+  if (begin == PathIndex::kNoKey) return;
+  const char* text = static_cast<const char*>(history_.Loaded().UnitsAt(begin));
   PrefetchForReading(text);
   // A line of a path often runs into the next cache line.
   PrefetchForReading(text + 64);

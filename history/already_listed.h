@@ -47,12 +47,11 @@ class AlreadyListedFilter {
   // `candidate`, where the name passes the checks; false otherwise.
   bool MakeCandidateAhead(std::u16string_view directory, std::u16string_view name,
                           std::u16string& candidate);
-  // The first line that the index may compare the candidate in `slot`
-  // with, where that candidate is made and the key is a loaded line; else
-  // kNoKey.
-  std::uint32_t LikelyLineOf(std::size_t slot) const;
-  // Ask the cache for where that line lies, or for its text.
-  void FetchLineSpanOf(std::size_t slot) const;
+  // Where in the loaded text the first line begins that the index may
+  // compare the candidate in `slot` with, where that candidate is made and
+  // the key is such a line; else kNoKey.
+  std::uint32_t LikelyLineBeginOf(std::size_t slot) const;
+  // Asks the cache for the text of that line.
   void FetchLineTextOf(std::size_t slot) const;
   void IndexHistoryOnFirstUse();
   // The joined path of the file, lower-cased, into `candidate_`; raises as
@@ -72,12 +71,15 @@ class AlreadyListedFilter {
   // the scan runs, so expanding each entry once gives the same answers as
   // expanding all of them again for every file.
   //
-  // A key below the number of lines is a line whose entry path expands to
-  // itself, as most do: its listed path is that path lower-cased, and is
-  // made again only when a look-up has to compare it. A key from there on
-  // is an expanded path of its own, kept in `expanded_`.
+  // A key below kFirstExpandedKey is where a loaded line begins in the
+  // loaded text (a file under 2 GiB has fewer units), a line whose entry
+  // path expands to itself, as most do: its listed path is that path
+  // lower-cased, and is compared only where a look-up has to. The key
+  // names the line's text itself, so that the look-ahead fetches it straight
+  // from the slot. A key from kFirstExpandedKey on is an expanded path of
+  // its own, kept in `expanded_`.
+  static constexpr std::uint32_t kFirstExpandedKey = std::uint32_t{1} << 31;
   PathIndex index_;
-  std::size_t line_count_ = 0;
   PathBlocks expanded_;
   // The directory the scan joins names to, checked, and its part of every
   // joined path lower-cased.

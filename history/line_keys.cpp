@@ -22,7 +22,9 @@ class KeyWorker {
       return LineKeyKind::kNoEntry;
     }
     std::u16string& full = full_path_.path;
-    const bool unchanged = SameUnits(full, path);
+    // A line appended since the load has no place in the loaded text for
+    // its key to name: its path is kept as an expanded one.
+    const bool unchanged = i < history_.Loaded().Count() && SameUnits(full, path);
     platform_.LowerCase(full);
     keys_.hashes[i] = PathIndex::Hash(full);
     if (unchanged) return LineKeyKind::kOwnPath;

@@ -15,8 +15,8 @@ namespace addkvqs {
 
 enum class LineKeyKind : std::uint8_t {
   kNoEntry,   // no history entry, or one whose path cannot be expanded
-  kOwnPath,   // the entry path expands to itself
-  kExpanded,  // the entry path expands to another path
+  kOwnPath,   // a line the load read whose entry path expands to itself
+  kExpanded,  // any other line with an entry path that expands
 };
 
 // The keys of a history's loaded lines.

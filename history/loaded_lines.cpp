@@ -155,10 +155,42 @@ std::u16string_view LoadedLines::LineOfUnits(std::string_view bytes,
   return scratch;
 }
 
-const void* LoadedLines::LineStart(std::size_t index) const {
-  const LineSpan span = spans_[index];
-  if (units_ == LineUnits::kWholeTextOnly) return decoded_.data() + span.begin;
-  return Text().data() + span.begin * UnitSize();
+std::u16string_view LoadedLines::LineBeginningAt(std::size_t begin, std::u16string& scratch) const {
+  const std::size_t length = LineEnd(begin) - begin;
+  if (units_ == LineUnits::kWholeTextOnly) {
+    return std::u16string_view(decoded_).substr(begin, length);
+  }
+  const std::size_t unit = UnitSize();
+  return LineOfUnits(Text().substr(begin * unit, length * unit), scratch);
+}
+
+const void* LoadedLines::UnitsAt(std::size_t begin) const {
+  if (units_ == LineUnits::kWholeTextOnly) return decoded_.data() + begin;
+  return Text().data() + begin * UnitSize();
+}
+
+std::size_t LoadedLines::LineEnd(std::size_t begin) const {
+  std::size_t i = begin;
+  if (units_ == LineUnits::kWholeTextOnly) {
+    while (i < decoded_.size() && !IsLineStop(decoded_[i])) ++i;
+    return i;
+  }
+  // As the load cut the lines: a last odd byte of UTF-16 is no unit.
+  const std::string_view text = Text();
+  const auto byte = [&](std::size_t k) -> std::uint32_t {
+    return static_cast<std::uint8_t>(text[k]);
+  };
+  switch (units_) {
+    case LineUnits::kUtf16LE:
+      while (2 * i + 1 < text.size() && !IsLineStop(byte(2 * i) | byte(2 * i + 1) << 8)) ++i;
+      return i;
+    case LineUnits::kUtf16BE:
+      while (2 * i + 1 < text.size() && !IsLineStop(byte(2 * i) << 8 | byte(2 * i + 1))) ++i;
+      return i;
+    default:
+      while (i < text.size() && !IsLineStop(byte(i))) ++i;
+      return i;
+  }
 }
 
 char* LoadedLines::OwnRoom() {

@@ -35,10 +35,15 @@ class LoadedLines {
   // The line of `bytes` in the loaded text's units; `scratch` holds it
   // where it has to be decoded.
   std::u16string_view LineOfUnits(std::string_view bytes, std::u16string& scratch) const;
-  // Where line `index` lies, and where in memory its units begin.
+  // Where line `index` lies.
   const LineSpan& Span(std::size_t index) const { return spans_[index]; }
   const std::vector<LineSpan>& Spans() const { return spans_; }
-  const void* LineStart(std::size_t index) const;
+  // The line whose span begins at unit `begin`, found without its span:
+  // it runs to the first unit that ends a line. `scratch` holds it where it
+  // has to be decoded.
+  std::u16string_view LineBeginningAt(std::size_t begin, std::u16string& scratch) const;
+  // Where in memory the units from `begin` on lie.
+  const void* UnitsAt(std::size_t begin) const;
 
   // The encoding the mark told; none for a file without one, which is read
   // and saved as ANSI.
@@ -75,6 +80,8 @@ class LoadedLines {
  private:
   // The room's start, in a block that no one else holds.
   char* OwnRoom();
+  // The first unit from `begin` on that ends a line, or the end of the text.
+  std::size_t LineEnd(std::size_t begin) const;
 
   Platform& platform_;
   TextCodec& codec_;

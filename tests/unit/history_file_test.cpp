@@ -107,6 +107,44 @@ TEST_F(HistoryFileTest, LoadFindsTheEncodingByItsMarkAndCutsTheLines) {
   }
 }
 
+// The already-listed index names a line by where it begins; found from
+// there, every line must be the one its span gives, whatever ends it.
+TEST_F(HistoryFileTest, EachLineFoundFromWhereItBeginsIsTheLineItself) {
+  struct Case {
+    std::uint32_t ansi_code_page;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {testing::kFakeAnsiCodePage, "\xEF\xBB\xBFzf=@a\r\nzf=@b\nc\rzf=@\xC3\xA9\r\n\r\nlast"},
+      {testing::kFakeAnsiCodePage, "\xEF\xBB\xBFzf=@a\nzf=@b\0c\r\n"s},
+      {testing::kFakeAnsiCodePage,
+       "\xFF\xFE"
+       "a\0\r\0\n\0b\0\n\0\r\0\xAC\x20\r\0c\0d"s},
+      {testing::kFakeAnsiCodePage,
+       "\xFF\xFE"
+       "a\0\r\0b\0\0\0c\0"s},
+      {testing::kFakeAnsiCodePage,
+       "\xFE\xFF"
+       "\0a\0\n\0b\0\r\0\r\0\n\x20\xAC"s},
+      {testing::kFakeAnsiCodePage, "zf=@caf\xE9\r\nb\nc\rd\n\r\x80"},
+      // A code page that only the conversion of the whole text can read.
+      {kCodePageUtf8, "zf=@caf\xC3\xA9\r\nb\nc\rd\0e"s},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ShowBytes(c.bytes));
+    platform_.ansi_code_page = c.ansi_code_page;
+    const auto history = Loaded(c.bytes);
+    const LoadedLines& loaded = history->Loaded();
+    const Lines lines = history->Lines();
+    ASSERT_EQ(loaded.Count(), lines.size());
+    ASSERT_GE(lines.size(), 2u);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      std::u16string scratch;
+      EXPECT_EQ(loaded.LineBeginningAt(loaded.Span(i).begin, scratch), lines[i]) << "line " << i;
+    }
+  }
+}
+
 TEST_F(HistoryFileTest, LoadFailsWhenTheBytesAfterTheMarkCannotBeDecoded) {
   const std::string cases[] = {
       "\xEF\xBB\xBF\xC0\xAF",
