@@ -53,20 +53,23 @@ FileContent ReadWholeFile(Platform& platform, std::u16string_view path) {
   return content;
 }
 
+// Unit `i` of UTF-16 text in the byte order of `units`.
+std::uint32_t Utf16UnitAt(LineUnits units, std::string_view text, std::size_t i) {
+  const auto byte = [&](std::size_t k) -> std::uint32_t {
+    return static_cast<std::uint8_t>(text[k]);
+  };
+  return units == LineUnits::kUtf16BE ? byte(2 * i) << 8 | byte(2 * i + 1)
+                                      : byte(2 * i) | byte(2 * i + 1) << 8;
+}
+
 // The lines of a text read unit by unit, in the units' own order.
 CutSpans CutLoadedText(LineUnits units, std::string_view text, std::vector<LineSpan> room) {
-  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
   if (units == kNativeUnits) return CutNativeUnitsIntoSpans(text, std::move(room));
   switch (units) {
     case LineUnits::kUtf16LE:
-      return CutIntoSpans(
-          text.size() / 2,
-          [&](std::size_t i) -> std::uint32_t { return byte(2 * i) | byte(2 * i + 1) << 8; },
-          std::move(room));
     case LineUnits::kUtf16BE:
       return CutIntoSpans(
-          text.size() / 2,
-          [&](std::size_t i) -> std::uint32_t { return byte(2 * i) << 8 | byte(2 * i + 1); },
+          text.size() / 2, [&](std::size_t i) { return Utf16UnitAt(units, text, i); },
           std::move(room));
     default:
       // UTF-8 and single-byte code pages: CR, LF and NUL are bytes of their
@@ -177,20 +180,12 @@ std::size_t LoadedLines::LineEnd(std::size_t begin) const {
   }
   // As the load cut the lines: a last odd byte of UTF-16 is no unit.
   const std::string_view text = Text();
-  const auto byte = [&](std::size_t k) -> std::uint32_t {
-    return static_cast<std::uint8_t>(text[k]);
-  };
-  switch (units_) {
-    case LineUnits::kUtf16LE:
-      while (2 * i + 1 < text.size() && !IsLineStop(byte(2 * i) | byte(2 * i + 1) << 8)) ++i;
-      return i;
-    case LineUnits::kUtf16BE:
-      while (2 * i + 1 < text.size() && !IsLineStop(byte(2 * i) << 8 | byte(2 * i + 1))) ++i;
-      return i;
-    default:
-      while (i < text.size() && !IsLineStop(byte(i))) ++i;
-      return i;
+  if (UnitSize() == 2) {
+    while (i < text.size() / 2 && !IsLineStop(Utf16UnitAt(units_, text, i))) ++i;
+    return i;
   }
+  while (i < text.size() && !IsLineStop(static_cast<std::uint8_t>(text[i]))) ++i;
+  return i;
 }
 
 char* LoadedLines::OwnRoom() {
