@@ -142,11 +142,16 @@ void LoadedLines::Load(std::u16string_view path) {
 
 std::u16string_view LoadedLines::Line(std::size_t index, std::u16string& scratch) const {
   const LineSpan span = spans_[index];
+  return LineOfSpan(span.begin, span.length, scratch);
+}
+
+std::u16string_view LoadedLines::LineOfSpan(std::size_t begin, std::size_t length,
+                                            std::u16string& scratch) const {
   if (units_ == LineUnits::kWholeTextOnly) {
-    return std::u16string_view(decoded_).substr(span.begin, span.length);
+    return std::u16string_view(decoded_).substr(begin, length);
   }
   const std::size_t unit = UnitSize();
-  return LineOfUnits(Text().substr(span.begin * unit, span.length * unit), scratch);
+  return LineOfUnits(Text().substr(begin * unit, length * unit), scratch);
 }
 
 std::u16string_view LoadedLines::LineOfUnits(std::string_view bytes,
@@ -159,12 +164,7 @@ std::u16string_view LoadedLines::LineOfUnits(std::string_view bytes,
 }
 
 std::u16string_view LoadedLines::LineBeginningAt(std::size_t begin, std::u16string& scratch) const {
-  const std::size_t length = LineEnd(begin) - begin;
-  if (units_ == LineUnits::kWholeTextOnly) {
-    return std::u16string_view(decoded_).substr(begin, length);
-  }
-  const std::size_t unit = UnitSize();
-  return LineOfUnits(Text().substr(begin * unit, length * unit), scratch);
+  return LineOfSpan(begin, LineEnd(begin) - begin, scratch);
 }
 
 const void* LoadedLines::UnitsAt(std::size_t begin) const {

@@ -82,6 +82,10 @@ class LoadedLines {
   char* OwnRoom();
   // The first unit from `begin` on that ends a line, or the end of the text.
   std::size_t LineEnd(std::size_t begin) const;
+  // The line of `length` units from unit `begin`; `scratch` holds it where
+  // it has to be decoded.
+  std::u16string_view LineOfSpan(std::size_t begin, std::size_t length,
+                                 std::u16string& scratch) const;
 
   Platform& platform_;
   TextCodec& codec_;

@@ -9,16 +9,21 @@ constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
 constexpr std::uint32_t kLowKey = 0x85EBCA6Bu;
 constexpr std::uint32_t kHighKey = 0xC2B2AE35u;
 
+std::uint64_t SwapHalves(std::uint64_t x) {
+  return (x << 32) | (x >> 32);
+}
+
 // The state and a word of four code units mixed by multiplying the two
 // halves of the one XORed with the other: a 32 x 32 -> 64-bit multiply,
 // one instruction on a 32-bit processor as on a 64-bit one, where a 64-bit
-// multiply costs a 32-bit one three. The product's halves are swapped, so that its high half,
-// which every bit of both factors reaches, is the low half of the next.
+// multiply costs a 32-bit one three. The product's halves are swapped, so
+// that its high half, which every bit of both factors reaches, is the low
+// half of the next.
 std::uint64_t Mix(std::uint64_t state, std::uint64_t word) {
   const std::uint64_t x = state ^ word;
   const std::uint64_t product = std::uint64_t{static_cast<std::uint32_t>(x) ^ kLowKey} *
                                 (static_cast<std::uint32_t>(x >> 32) ^ kHighKey);
-  return ((product << 32) | (product >> 32)) + word;
+  return SwapHalves(product) + word;
 }
 
 // Up to four code units as one word.
@@ -49,7 +54,7 @@ std::uint64_t PathIndex::Hash(std::u16string_view path) {
   if (left > 0) second = Mix(second, Word(units, left));
   // The low bits choose the slot, the high ones are kept in it: both must
   // depend on every unit.
-  std::uint64_t hash = (first ^ ((second << 32) | (second >> 32))) * kMultiplier;
+  std::uint64_t hash = (first ^ SwapHalves(second)) * kMultiplier;
   return hash ^ (hash >> 32);
 }
 
