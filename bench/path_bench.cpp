@@ -102,13 +102,17 @@ void BM_AlreadyListedFilter(benchmark::State& state) {
   ConsoleMergeReporter reporter(console);
   RunCounters counters;
   RunContext run{platform, reporter, counters};
-  History history(platform);
-  for (std::u16string& line : HistoryLines(count)) history.Append(std::move(line));
+  std::u16string history_path;
+  const std::unique_ptr<History> history = LoadedHistory(platform, count, history_path);
+  if (!history) {
+    state.SkipWithError("no temporary file");
+    return;
+  }
   std::vector<DirectoryEntry> entries;
   for (std::size_t i = 0; i < count; ++i) entries.push_back({FileName(i), false});
 
   for (auto _ : state) {
-    AlreadyListedFilter filter(run, history);
+    AlreadyListedFilter filter(run, history->Loaded());
     for (const DirectoryEntry& entry : entries) {
       benchmark::DoNotOptimize(filter(kTargetDirectory, entry));
     }
@@ -141,7 +145,7 @@ void BM_AlreadyListedLookUp(benchmark::State& state) {
   }
   std::vector<DirectoryEntry> entries;
   for (std::size_t i = 0; i < count; ++i) entries.push_back({FileName(i), false});
-  AlreadyListedFilter filter(run, *history);
+  AlreadyListedFilter filter(run, history->Loaded());
   filter(kTargetDirectory, entries.front());  // makes the index
 
   for (auto _ : state) {

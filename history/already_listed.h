@@ -1,15 +1,12 @@
 // The already-listed filter: tells the scan which kvq files a history entry
-// names already.
+// names already, and counts and reports each of them as skipped.
 #pragma once
 
-#include <cstdint>
-#include <string>
+#include <cstddef>
 #include <string_view>
-#include <vector>
 
-#include "history/history_file.h"
-#include "history/path_blocks.h"
-#include "history/path_index.h"
+#include "history/listed_paths.h"
+#include "history/loaded_lines.h"
 #include "history/run_context.h"
 #include "history/scan.h"
 
@@ -17,81 +14,32 @@ namespace addkvqs {
 
 class AlreadyListedFilter {
  public:
-  AlreadyListedFilter(RunContext& run, const History& history) : run_(run), history_(history) {}
+  AlreadyListedFilter(RunContext& run, const LoadedLines& loaded)
+      : run_(run), listed_(run.platform, loaded, kScanLookAhead) {}
 
   // The slot of an entry that was not told ahead.
-  static constexpr std::size_t kNotAhead = kScanLookAhead;
+  static constexpr std::size_t kNotAhead = ListedPaths::kNotAhead;
 
   // IsAlreadyListed: true when a history entry names the file in the
   // directory; then the file has been counted and reported as skipped.
   // False has no effect at all. `slot` is the one the entry was told ahead
   // with, or kNotAhead.
   bool operator()(std::u16string_view directory, const DirectoryEntry& entry,
-                  std::size_t slot = kNotAhead);
+                  std::size_t slot = kNotAhead) {
+    if (!listed_.Names(directory, entry.name, slot)) return false;
+    ++run_.counters.SkippedCount;
+    run_.reporter.FileSkipped(entry.name);
+    return true;
+  }
   // Told of the entries the filter will be asked about, as the scan tells
-  // them: makes their candidates and fetches, step by step, the index
-  // slot, the line and the line's text each will be compared with. No
-  // other effect: a name it cannot take is left to the question, which
-  // raises as it always does.
-  void LookAhead(std::u16string_view directory, const DirectoryEntry& entry, std::size_t slot);
+  // them (see ListedPaths::LookAhead).
+  void LookAhead(std::u16string_view directory, const DirectoryEntry& entry, std::size_t slot) {
+    listed_.LookAhead(directory, entry.name, slot);
+  }
 
  private:
-  static constexpr std::size_t kAhead = kScanLookAhead;
-  // What was made for an entry told ahead, under its slot.
-  struct Ahead {
-    bool ready = false;  // the candidate is made, and not yet used
-    std::u16string candidate;
-    std::uint64_t hash = 0;
-  };
-  // The candidate of a name for a directory checked already, into
-  // `candidate`, where the name passes the checks; false otherwise.
-  bool MakeCandidateAhead(std::u16string_view directory, std::u16string_view name,
-                          std::u16string& candidate);
-  // Where in the loaded text the first line begins that the index may
-  // compare the candidate in `slot` with, where that candidate is made and
-  // the key is such a line; else kNoKey.
-  std::uint32_t LikelyLineBeginOf(std::size_t slot) const;
-  // Asks the cache for the text of that line.
-  void FetchLineTextOf(std::size_t slot) const;
-  void IndexHistoryOnFirstUse();
-  // The joined path of the file, lower-cased, into `candidate_`; raises as
-  // joining does.
-  void MakeCandidate(std::u16string_view directory, std::u16string_view name);
-  // The checked directory's lower-cased part, then `name` lower-cased,
-  // into `candidate`.
-  void JoinLoweredName(std::u16string_view name, std::u16string& candidate);
-  // Whether the listed path of `key` is the lower-cased candidate.
-  bool ListedPathEquals(std::uint32_t key, std::u16string_view candidate);
-
   RunContext& run_;
-  const History& history_;
-  bool indexed_ = false;
-  // Every entry path, expanded against the current directory and
-  // lower-cased. Neither the history nor the current directory changes while
-  // the scan runs, so expanding each entry once gives the same answers as
-  // expanding all of them again for every file.
-  //
-  // A key below kFirstExpandedKey is where a loaded line begins in the
-  // loaded text (a file under 2 GiB has fewer units), a line whose entry
-  // path expands to itself, as most do: its listed path is that path
-  // lower-cased, and is compared only where a look-up has to. The key
-  // names the line's text itself, so that the look-ahead fetches it straight
-  // from the slot. A key from kFirstExpandedKey on is an expanded path of
-  // its own, kept in `expanded_`.
-  static constexpr std::uint32_t kFirstExpandedKey = std::uint32_t{1} << 31;
-  PathIndex index_;
-  PathBlocks expanded_;
-  // The directory the scan joins names to, checked, and its part of every
-  // joined path lower-cased.
-  bool directory_checked_ = false;
-  std::u16string directory_;
-  std::u16string lowered_directory_part_;
-  // The entries told ahead, each under its slot.
-  Ahead ahead_[kAhead];
-  // Room reused from one file to the next.
-  std::u16string candidate_;
-  std::u16string line_;
-  std::u16string lowered_;
+  ListedPaths listed_;
 };
 
 }  // namespace addkvqs

@@ -9,11 +9,11 @@ namespace {
 
 class KeyWorker {
  public:
-  KeyWorker(const History& history, Platform& platform, LineKeys& keys)
-      : history_(history), platform_(platform), keys_(keys) {}
+  KeyWorker(const LoadedLines& loaded, Platform& platform, LineKeys& keys)
+      : loaded_(loaded), platform_(platform), keys_(keys) {}
 
   LineKeyKind KindOf(std::size_t i) {
-    const std::u16string_view line = history_.Line(i, line_scratch_);
+    const std::u16string_view line = loaded_.Line(i, line_scratch_);
     if (!IsHistoryEntry(line)) return LineKeyKind::kNoEntry;
     const std::u16string_view path = EntryPath(line);
     // A path that cannot be expanded names no file.
@@ -22,9 +22,7 @@ class KeyWorker {
       return LineKeyKind::kNoEntry;
     }
     std::u16string& full = full_path_.path;
-    // A line appended since the load has no place in the loaded text for
-    // its key to name: its path is kept as an expanded one.
-    const bool unchanged = i < history_.Loaded().Count() && SameUnits(full, path);
+    const bool unchanged = SameUnits(full, path);
     platform_.LowerCase(full);
     keys_.hashes[i] = PathIndex::Hash(full);
     if (unchanged) return LineKeyKind::kOwnPath;
@@ -33,7 +31,7 @@ class KeyWorker {
   }
 
  private:
-  const History& history_;
+  const LoadedLines& loaded_;
   Platform& platform_;
   LineKeys& keys_;
   // Room reused from one line to the next.
@@ -43,12 +41,12 @@ class KeyWorker {
 
 }  // namespace
 
-LineKeys WorkOutLineKeys(const History& history, Platform& platform) {
-  const std::size_t count = history.LineCount();
+LineKeys WorkOutLineKeys(const LoadedLines& loaded, Platform& platform) {
+  const std::size_t count = loaded.Count();
   LineKeys keys;
   keys.kinds.reset(new LineKeyKind[count]);
   keys.hashes.reset(new std::uint64_t[count]);
-  KeyWorker worker(history, platform, keys);
+  KeyWorker worker(loaded, platform, keys);
   for (std::size_t i = 0; i < count; ++i) keys.kinds[i] = worker.KindOf(i);
   return keys;
 }

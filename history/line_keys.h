@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "history/history_file.h"
+#include "history/loaded_lines.h"
 #include "history/path_blocks.h"
 #include "platform/platform.h"
 
@@ -31,8 +31,8 @@ struct LineKeys {
   PathBlocks expanded;
 };
 
-// The keys of every loaded line of `history`, each entry path expanded
-// against the current directory and lower-cased as the platform does it.
-LineKeys WorkOutLineKeys(const History& history, Platform& platform);
+// The keys of every loaded line, each entry path expanded against the
+// current directory and lower-cased as the platform does it.
+LineKeys WorkOutLineKeys(const LoadedLines& loaded, Platform& platform);
 
 }  // namespace addkvqs

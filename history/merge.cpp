@@ -93,10 +93,10 @@ void AddKVQsToKVRHST(RunContext& run, std::u16string_view target_dir) {
   history.LoadFromFile(history_path);
 
   // The files kept go straight into the history as entries; the filter
-  // asks only the lines loaded before.
+  // asks only the lines the load read.
   const std::size_t first_added = history.LineCount();
   {
-    AlreadyListedFilter is_already_listed(run, history);
+    AlreadyListedFilter is_already_listed(run, history.Loaded());
     ScanMatchingFiles(
         platform, target_dir, kKvqMask, std::ref(is_already_listed),
         [&](std::u16string_view path) { history.AppendEntry(path); },

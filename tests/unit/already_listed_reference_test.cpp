@@ -55,13 +55,15 @@ std::string Utf8(std::u16string_view text) {
 // both and compare; the first equal one wins.
 class PerCallFilter {
  public:
-  PerCallFilter(RunContext& run, const History& history) : run_(run), history_(history) {}
+  PerCallFilter(RunContext& run, const LoadedLines& loaded) : run_(run), loaded_(loaded) {}
 
   bool operator()(std::u16string_view directory, const DirectoryEntry& entry,
                   std::size_t /*slot*/ = 0) {
     const std::u16string candidate =
         JoinPath(run_.platform.Style(), directory, entry.name, JoinCheck::kValidating);
-    for (const std::u16string& line : history_.Lines()) {
+    std::u16string scratch;
+    for (std::size_t i = 0; i < loaded_.Count(); ++i) {
+      const std::u16string line(loaded_.Line(i, scratch));
       // Longer than four code units, "zf" with letter case, "@" fourth.
       if (line.size() <= 4 || line[0] != u'z' || line[1] != u'f' || line[3] != u'@') continue;
       std::u16string expanded;
@@ -82,7 +84,7 @@ class PerCallFilter {
 
  private:
   RunContext& run_;
-  const History& history_;
+  const LoadedLines& loaded_;
 };
 
 // ---------------------------------------------------------------------------
@@ -159,7 +161,7 @@ ScanOutcome RunScan(Platform& system, const History& history, std::u16string_vie
   const std::u16string saved = platform.CurrentDirectory();
   platform.ChangeDirectory(directory);
   try {
-    Filter filter(run, history);
+    Filter filter(run, history.Loaded());
     const auto keep = [&](std::u16string_view path) { outcome.kept.emplace_back(path); };
     // The filter that can look ahead is told of the entries ahead, as in
     // the merge.
@@ -607,10 +609,20 @@ class WindowsStyle : public ::testing::TestWithParam<WindowsCase> {
     return platform;
   }
 
-  static std::unique_ptr<History> Loaded(Platform& platform,
+  // The lines as a UTF-16LE history file loaded, which holds any unit.
+  static std::unique_ptr<History> Loaded(testing::FakePlatform& platform,
                                          const std::vector<std::u16string>& lines) {
+    std::string bytes = "\xFF\xFE";
+    for (const std::u16string& line : lines) {
+      for (const char16_t unit : line + u"\r\n") {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+      }
+    }
+    const std::u16string path = std::u16string(kDirectory) + u"\\KVR.HST";
+    platform.files[path] = bytes;
     auto history = std::make_unique<History>(platform);
-    for (const std::u16string& line : lines) history->Append(line);
+    history->LoadFromFile(path);
     return history;
   }
 };

@@ -1,4 +1,5 @@
 #include "history/already_listed.h"
+#include "history/history_file.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,7 @@ class AlreadyListedTest : public ::testing::Test {
     platform_.stream_writes.clear();
     counters_ = {};
     const auto history = Loaded(c.history);
-    AlreadyListedFilter is_already_listed(run_, *history);
+    AlreadyListedFilter is_already_listed(run_, history->Loaded());
     EXPECT_EQ(is_already_listed(c.directory, {c.name, false}), c.listed);
     EXPECT_EQ(counters_.SkippedCount, c.listed ? 1 : 0);
     EXPECT_EQ(counters_.AddedCount, 0);
@@ -155,7 +156,7 @@ TEST_F(AlreadyListedTest, TheAnswersFollowThePlatformsOwnLowerCasing) {
     const auto listed_on = [&](Platform& platform) {
       RunCounters counters;
       RunContext run{platform, reporter_, counters};
-      AlreadyListedFilter is_already_listed(run, *history);
+      AlreadyListedFilter is_already_listed(run, history->Loaded());
       return is_already_listed(u"C:\\data", {c.name, false});
     };
     EXPECT_EQ(listed_on(platform_), c.listed_plainly);
@@ -222,7 +223,7 @@ TEST(LowersTo, APairThatDiffersInItsSecondHalfIsLowerCasedWhole) {
 
 TEST_F(AlreadyListedTest, AFileNamedTwiceIsSkippedOnceAndEachCallStandsAlone) {
   const auto history = Loaded({u"zf=@C:\\data\\a.kvq", u"zf=@a.kvq", u"zf=@C:\\data\\b.kvq"});
-  AlreadyListedFilter is_already_listed(run_, *history);
+  AlreadyListedFilter is_already_listed(run_, history->Loaded());
   EXPECT_TRUE(is_already_listed(u"C:\\data", {u"a.kvq", false}));
   EXPECT_FALSE(is_already_listed(u"C:\\data", {u"c.kvq", false}));
   EXPECT_TRUE(is_already_listed(u"C:\\data", {u"B.KVQ", false}));
@@ -232,7 +233,7 @@ TEST_F(AlreadyListedTest, AFileNamedTwiceIsSkippedOnceAndEachCallStandsAlone) {
 
 TEST_F(AlreadyListedTest, ANameWithAnInvalidPathCharacterRaisesAndCountsNothing) {
   const auto history = Loaded({u"zf=@C:\\data\\a.kvq"});
-  AlreadyListedFilter is_already_listed(run_, *history);
+  AlreadyListedFilter is_already_listed(run_, history->Loaded());
   for (const std::u16string& name :
        std::vector<std::u16string>{u"a\x01.kvq", u"a|.kvq", u"a\".kvq"}) {
     SCOPED_TRACE(Show(name));
@@ -250,7 +251,7 @@ TEST_F(AlreadyListedTest, ANameWithAnInvalidPathCharacterRaisesAndCountsNothing)
 TEST_F(AlreadyListedTest, ASkippingLineThatCannotBeWrittenRaisesAfterCounting) {
   const auto history = Loaded({u"zf=@C:\\data\\a.kvq"});
   platform_.stream_kinds[0] = StreamKind::kMissing;
-  AlreadyListedFilter is_already_listed(run_, *history);
+  AlreadyListedFilter is_already_listed(run_, history->Loaded());
   try {
     is_already_listed(u"C:\\data", {u"a.kvq", false});
     ADD_FAILURE() << "no error";

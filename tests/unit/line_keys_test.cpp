@@ -8,6 +8,7 @@
 #include "app/run_report.h"
 #include "common/utf.h"
 #include "history/already_listed.h"
+#include "history/history_file.h"
 #include "history/path_index.h"
 #include "tests/support/entry_spellings.h"
 #include "tests/support/fake_platform.h"
@@ -113,7 +114,7 @@ TEST_F(LineKeysTest, EachLineGetsTheKeyOfItsExpandedLowerCasedPath) {
   Lines lines;
   for (const KeyCase& c : cases) lines.push_back(c.line);
   const auto history = Loaded(lines);
-  const LineKeys keys = WorkOutLineKeys(*history, platform_);
+  const LineKeys keys = WorkOutLineKeys(history->Loaded(), platform_);
   std::vector<std::u16string> expanded;
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const KeyCase& c = cases[i];
@@ -137,7 +138,7 @@ TEST_F(LineKeysTest, ALargeHistoryAnswersAsTheTableSays) {
   ConsoleMergeReporter reporter(console);
   RunCounters counters;
   RunContext run{platform_, reporter, counters};
-  AlreadyListedFilter is_already_listed(run, *history);
+  AlreadyListedFilter is_already_listed(run, history->Loaded());
   std::size_t wrong = 0;
   std::size_t listed = 0;
   for (std::size_t k = 0; k < spelled.files.size(); ++k) {

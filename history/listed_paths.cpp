@@ -1,4 +1,4 @@
-#include "history/already_listed.h"
+#include "history/listed_paths.h"
 
 #include <stdexcept>
 #include <utility>
@@ -13,17 +13,17 @@
 
 namespace addkvqs {
 
-void AlreadyListedFilter::IndexHistoryOnFirstUse() {
+void ListedPaths::IndexHistoryOnFirstUse() {
   if (indexed_) return;
   indexed_ = true;
-  const std::size_t line_count = history_.LineCount();
+  const std::size_t line_count = loaded_.Count();
   // The expanded paths are numbered from kFirstExpandedKey, at most one a
   // line.
   if (line_count >= PathIndex::kNoKey - kFirstExpandedKey) {
     throw std::length_error("too many history lines");
   }
   index_.Reserve(line_count);
-  LineKeys line_keys = WorkOutLineKeys(history_, run_.platform);
+  LineKeys line_keys = WorkOutLineKeys(loaded_, platform_);
   // The expanded paths that are not their lines' own, in line order; the
   // n-th of them is key kFirstExpandedKey + n.
   expanded_ = std::move(line_keys.expanded);
@@ -32,25 +32,25 @@ void AlreadyListedFilter::IndexHistoryOnFirstUse() {
     const LineKeyKind kind = line_keys.kinds[i];
     if (kind == LineKeyKind::kNoEntry) continue;
     const std::uint32_t key =
-        kind == LineKeyKind::kExpanded ? next_expanded_key++ : history_.Loaded().Span(i).begin;
+        kind == LineKeyKind::kExpanded ? next_expanded_key++ : loaded_.Span(i).begin;
     index_.Add(line_keys.hashes[i], key);
   }
 }
 
-bool AlreadyListedFilter::ListedPathEquals(std::uint32_t key, std::u16string_view candidate) {
+bool ListedPaths::ListedPathEquals(std::uint32_t key, std::u16string_view candidate) {
   if (key >= kFirstExpandedKey) {
     return SameUnits(expanded_.Path(key - kFirstExpandedKey), candidate);
   }
-  const std::u16string_view path = EntryPath(history_.Loaded().LineBeginningAt(key, line_));
-  return LowersTo(run_.platform, path, candidate, lowered_);
+  const std::u16string_view path = EntryPath(loaded_.LineBeginningAt(key, line_));
+  return LowersTo(platform_, path, candidate, lowered_);
 }
 
-void AlreadyListedFilter::MakeCandidate(std::u16string_view directory, std::u16string_view name) {
-  const PathStyle& style = run_.platform.Style();
+void ListedPaths::MakeCandidate(std::u16string_view directory, std::u16string_view name) {
+  const PathStyle& style = platform_.Style();
   if (!JoinsAfterFirstPart(style, directory, name)) {
     JoinPathInto(style, directory, name, JoinCheck::kValidating, candidate_);
     IndexHistoryOnFirstUse();
-    run_.platform.LowerCase(candidate_);
+    platform_.LowerCase(candidate_);
     return;
   }
   // The joined path as JoinPathInto makes it, with its checks; the directory
@@ -61,23 +61,23 @@ void AlreadyListedFilter::MakeCandidate(std::u16string_view directory, std::u16s
     directory_.assign(directory);
     directory_checked_ = true;
     FirstPartWithSeparatorInto(style, directory, lowered_directory_part_);
-    run_.platform.LowerCase(lowered_directory_part_);
+    platform_.LowerCase(lowered_directory_part_);
   }
   if (HasInvalidPathCharacter(name)) throw InvalidCharactersInPath();
   IndexHistoryOnFirstUse();
   JoinLoweredName(name, candidate_);
 }
 
-void AlreadyListedFilter::JoinLoweredName(std::u16string_view name, std::u16string& candidate) {
+void ListedPaths::JoinLoweredName(std::u16string_view name, std::u16string& candidate) {
   candidate.assign(lowered_directory_part_);
   lowered_.assign(name);
-  run_.platform.LowerCase(lowered_);
+  platform_.LowerCase(lowered_);
   candidate += lowered_;
 }
 
-bool AlreadyListedFilter::MakeCandidateAhead(std::u16string_view directory,
-                                             std::u16string_view name, std::u16string& candidate) {
-  const PathStyle& style = run_.platform.Style();
+bool ListedPaths::MakeCandidateAhead(std::u16string_view directory, std::u16string_view name,
+                                     std::u16string& candidate) {
+  const PathStyle& style = platform_.Style();
   if (!indexed_ || !directory_checked_ || !SameUnits(directory, directory_) ||
       !JoinsAfterFirstPart(style, directory, name) || HasInvalidPathCharacter(name)) {
     return false;
@@ -86,11 +86,12 @@ bool AlreadyListedFilter::MakeCandidateAhead(std::u16string_view directory,
   return true;
 }
 
-void AlreadyListedFilter::LookAhead(std::u16string_view directory, const DirectoryEntry& entry,
-                                    std::size_t slot) {
-  if (slot >= kAhead) return;
+void ListedPaths::LookAhead(std::u16string_view directory, std::u16string_view name,
+                            std::size_t slot) {
+  const std::size_t slots = ahead_.size();
+  if (slot >= slots) return;
   Ahead& ahead = ahead_[slot];
-  ahead.ready = MakeCandidateAhead(directory, entry.name, ahead.candidate);
+  ahead.ready = MakeCandidateAhead(directory, name, ahead.candidate);
   if (ahead.ready) {
     ahead.hash = PathIndex::Hash(ahead.candidate);
     index_.Prefetch(ahead.hash);
@@ -98,31 +99,30 @@ void AlreadyListedFilter::LookAhead(std::u16string_view directory, const Directo
   // The slot of an entry a few before is in the cache by now: the text of
   // the line it names is next. Slots are taken in turn, so the entry told
   // `back` before this one has the slot `back` below it.
-  const auto told_before = [&](std::size_t back) { return (slot + kAhead - back) % kAhead; };
-  FetchLineTextOf(told_before(kAhead / 2));
+  const auto told_before = [&](std::size_t back) { return (slot + slots - back) % slots; };
+  FetchLineTextOf(told_before(slots / 2));
 }
 
-std::uint32_t AlreadyListedFilter::LikelyLineBeginOf(std::size_t slot) const {
+std::uint32_t ListedPaths::LikelyLineBeginOf(std::size_t slot) const {
   const Ahead& ahead = ahead_[slot];
   if (!ahead.ready) return PathIndex::kNoKey;
   const std::uint32_t key = index_.FirstTagMatch(ahead.hash);
   return key < kFirstExpandedKey ? key : PathIndex::kNoKey;
 }
 
-void AlreadyListedFilter::FetchLineTextOf(std::size_t slot) const {
+void ListedPaths::FetchLineTextOf(std::size_t slot) const {
   const std::uint32_t begin = LikelyLineBeginOf(slot);
   if (begin == PathIndex::kNoKey) return;
-  const char* text = static_cast<const char*>(history_.Loaded().UnitsAt(begin));
+  const char* text = static_cast<const char*>(loaded_.UnitsAt(begin));
   PrefetchForReading(text);
   // A line of a path often runs into the next cache line.
   PrefetchForReading(text + 64);
 }
 
-bool AlreadyListedFilter::operator()(std::u16string_view directory, const DirectoryEntry& entry,
-                                     std::size_t slot) {
+bool ListedPaths::Names(std::u16string_view directory, std::u16string_view name, std::size_t slot) {
   std::u16string_view candidate;
   std::uint64_t hash = 0;
-  if (slot < kAhead && ahead_[slot].ready) {
+  if (slot < ahead_.size() && ahead_[slot].ready) {
     Ahead& ahead = ahead_[slot];
     ahead.ready = false;
     if (SameUnits(directory, directory_)) {
@@ -131,16 +131,13 @@ bool AlreadyListedFilter::operator()(std::u16string_view directory, const Direct
     }
   }
   if (candidate.empty()) {
-    MakeCandidate(directory, entry.name);
+    MakeCandidate(directory, name);
     if (candidate_.empty()) return false;
     candidate = candidate_;
     hash = PathIndex::Hash(candidate);
   }
   const auto is_candidate = [&](std::uint32_t key) { return ListedPathEquals(key, candidate); };
-  if (!index_.Contains(hash, is_candidate)) return false;
-  ++run_.counters.SkippedCount;
-  run_.reporter.FileSkipped(entry.name);
-  return true;
+  return index_.Contains(hash, is_candidate);
 }
 
 }  // namespace addkvqs
