@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "common/error_messages.h"
-#include "history/path_rules.h"
+#include "common/path_rules.h"
 
 namespace addkvqs {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "common/text.h"
 #include "common/utf.h"
-#include "history/lines.h"
+#include "history/text/lines.h"
 
 namespace addkvqs::bench {
 

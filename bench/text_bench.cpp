@@ -10,7 +10,7 @@
 #include "bench/bench_inputs.h"
 #include "common/utf.h"
 #include "history/history_file.h"
-#include "history/lines.h"
+#include "history/text/lines.h"
 #include "platform/system_platform.h"
 #include "tests/support/forwarding_platform.h"
 

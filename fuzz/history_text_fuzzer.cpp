@@ -16,8 +16,8 @@
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_input.h"
 #include "history/history_file.h"
-#include "history/lines.h"
-#include "history/text_encoding.h"
+#include "history/text/lines.h"
+#include "history/text/text_encoding.h"
 #include "tests/support/fake_platform.h"
 
 namespace addkvqs::fuzz {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "common/path_rules.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_input.h"
-#include "history/path_rules.h"
 #include "platform/posix/full_path.h"
 
 namespace addkvqs::fuzz {

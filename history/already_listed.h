@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <string_view>
 
-#include "history/listed_paths.h"
-#include "history/loaded_lines.h"
+#include "history/listed/listed_paths.h"
 #include "history/run_context.h"
 #include "history/scan.h"
+#include "history/text/loaded_lines.h"
 
 namespace addkvqs {
 

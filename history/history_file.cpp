@@ -1,7 +1,7 @@
 #include "history/history_file.h"
 
-#include "history/change_check.h"
-#include "history/history_entry.h"
+#include "history/save/change_check.h"
+#include "history/text/history_entry.h"
 
 namespace addkvqs {
 

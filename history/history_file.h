@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "history/appended_lines.h"
-#include "history/history_save.h"
-#include "history/loaded_lines.h"
-#include "history/text_encoding.h"
+#include "history/save/history_save.h"
+#include "history/text/appended_lines.h"
+#include "history/text/loaded_lines.h"
+#include "history/text/text_encoding.h"
 #include "platform/platform.h"
 
 namespace addkvqs {

@@ -4,12 +4,12 @@
 #include <optional>
 
 #include "common/error_messages.h"
+#include "common/path_rules.h"
 #include "history/already_listed.h"
-#include "history/history_entry.h"
 #include "history/history_file.h"
-#include "history/path_rules.h"
+#include "history/save/unnamed_file_save.h"
 #include "history/scan.h"
-#include "history/unnamed_file_save.h"
+#include "history/text/history_entry.h"
 
 namespace addkvqs {
 namespace {

@@ -1,8 +1,8 @@
 #include "history/scan.h"
 
 #include "common/error_messages.h"
+#include "common/path_rules.h"
 #include "common/text.h"
-#include "history/path_rules.h"
 
 namespace addkvqs {
 namespace {

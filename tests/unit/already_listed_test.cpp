@@ -6,7 +6,7 @@
 #include "app/run_report.h"
 #include "common/errors.h"
 #include "common/utf.h"
-#include "history/lowered_compare.h"
+#include "history/listed/lowered_compare.h"
 #include "tests/support/entry_spellings.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/forwarding_platform.h"

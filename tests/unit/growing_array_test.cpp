@@ -1,4 +1,4 @@
-#include "history/growing_array.h"
+#include "history/text/growing_array.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "history/line_spans.h"
-#include "history/path_blocks.h"
+#include "history/listed/path_blocks.h"
+#include "history/text/line_spans.h"
 
 namespace addkvqs {
 namespace {

@@ -1,4 +1,4 @@
-#include "history/history_entry.h"
+#include "history/text/history_entry.h"
 
 #include <gtest/gtest.h>
 

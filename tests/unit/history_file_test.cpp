@@ -4,7 +4,7 @@
 
 #include "common/errors.h"
 #include "common/text.h"
-#include "history/lines.h"
+#include "history/text/lines.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/raised.h"
 #include "tests/support/show.h"

@@ -1,4 +1,4 @@
-#include "history/line_keys.h"
+#include "history/listed/line_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "common/utf.h"
 #include "history/already_listed.h"
 #include "history/history_file.h"
-#include "history/path_index.h"
+#include "history/listed/path_index.h"
 #include "tests/support/entry_spellings.h"
 #include "tests/support/fake_platform.h"
 

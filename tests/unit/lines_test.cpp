@@ -1,10 +1,10 @@
-#include "history/lines.h"
+#include "history/text/lines.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "history/line_spans.h"
+#include "history/text/line_spans.h"
 #include "tests/support/show.h"
 
 namespace addkvqs {

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "history/loaded_lines.h"
+#include "history/text/loaded_lines.h"
 #include "platform/platform.h"
 
 namespace addkvqs {

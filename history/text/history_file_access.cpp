@@ -1,4 +1,4 @@
-#include "history/history_file_access.h"
+#include "history/text/history_file_access.h"
 
 #include "common/error_messages.h"
 

@@ -1,4 +1,4 @@
-#include "history/unnamed_file_save.h"
+#include "history/save/unnamed_file_save.h"
 
 #include <system_error>
 #include <utility>

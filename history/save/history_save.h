@@ -6,9 +6,9 @@
 #include <memory>
 #include <string_view>
 
-#include "history/appended_lines.h"
-#include "history/loaded_lines.h"
-#include "history/text_encoding.h"
+#include "history/text/appended_lines.h"
+#include "history/text/loaded_lines.h"
+#include "history/text/text_encoding.h"
 #include "platform/platform.h"
 
 namespace addkvqs {

@@ -1,4 +1,4 @@
-#include "history/path_blocks.h"
+#include "history/listed/path_blocks.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "history/lowered_compare.h"
+#include "history/listed/lowered_compare.h"
 
 #include "common/text.h"
 

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "history/byte_buffer.h"
-#include "history/line_spans.h"
-#include "history/text_encoding.h"
+#include "history/text/byte_buffer.h"
+#include "history/text/line_spans.h"
+#include "history/text/text_encoding.h"
 #include "platform/platform.h"
 
 namespace addkvqs {

@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "history/growing_array.h"
-#include "history/line_spans.h"
-#include "history/loaded_lines.h"
-#include "history/text_encoding.h"
-#include "history/unit_text.h"
+#include "history/text/growing_array.h"
+#include "history/text/line_spans.h"
+#include "history/text/loaded_lines.h"
+#include "history/text/text_encoding.h"
+#include "history/text/unit_text.h"
 #include "platform/platform.h"
 
 namespace addkvqs {

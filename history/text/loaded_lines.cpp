@@ -1,12 +1,12 @@
-#include "history/loaded_lines.h"
+#include "history/text/loaded_lines.h"
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
 
 #include "common/error_messages.h"
-#include "history/growing_array.h"
-#include "history/history_file_access.h"
+#include "history/text/growing_array.h"
+#include "history/text/history_file_access.h"
 
 namespace addkvqs {
 namespace {

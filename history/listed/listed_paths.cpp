@@ -1,15 +1,15 @@
-#include "history/listed_paths.h"
+#include "history/listed/listed_paths.h"
 
 #include <stdexcept>
 #include <utility>
 
 #include "common/cache_hint.h"
 #include "common/error_messages.h"
+#include "common/path_rules.h"
 #include "common/text.h"
-#include "history/history_entry.h"
-#include "history/line_keys.h"
-#include "history/lowered_compare.h"
-#include "history/path_rules.h"
+#include "history/listed/line_keys.h"
+#include "history/listed/lowered_compare.h"
+#include "history/text/history_entry.h"
 
 namespace addkvqs {
 

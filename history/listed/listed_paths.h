@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "history/loaded_lines.h"
-#include "history/path_blocks.h"
-#include "history/path_index.h"
+#include "history/listed/path_blocks.h"
+#include "history/listed/path_index.h"
+#include "history/text/loaded_lines.h"
 #include "platform/platform.h"
 
 namespace addkvqs {

@@ -1,4 +1,4 @@
-#include "history/appended_lines.h"
+#include "history/text/appended_lines.h"
 
 #include <cstdint>
 #include <stdexcept>

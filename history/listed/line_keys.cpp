@@ -1,8 +1,8 @@
-#include "history/line_keys.h"
+#include "history/listed/line_keys.h"
 
 #include "common/text.h"
-#include "history/history_entry.h"
-#include "history/path_index.h"
+#include "history/listed/path_index.h"
+#include "history/text/history_entry.h"
 
 namespace addkvqs {
 namespace {

@@ -1,4 +1,4 @@
-#include "history/history_save.h"
+#include "history/save/history_save.h"
 
 #include <algorithm>
 #include <functional>
@@ -8,9 +8,9 @@
 
 #include "common/error_messages.h"
 #include "common/text.h"
-#include "history/history_file_access.h"
-#include "history/lines.h"
-#include "history/pieces.h"
+#include "history/text/history_file_access.h"
+#include "history/text/lines.h"
+#include "history/text/pieces.h"
 
 namespace addkvqs {
 namespace {

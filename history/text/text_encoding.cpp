@@ -1,4 +1,4 @@
-#include "history/text_encoding.h"
+#include "history/text/text_encoding.h"
 
 #include <algorithm>
 

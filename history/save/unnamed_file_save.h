@@ -8,7 +8,7 @@
 #include <string_view>
 #include <thread>
 
-#include "history/history_save.h"
+#include "history/save/history_save.h"
 #include "platform/platform.h"
 
 namespace addkvqs {

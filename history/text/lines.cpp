@@ -1,9 +1,9 @@
-#include "history/lines.h"
+#include "history/text/lines.h"
 
 #include <cstdint>
 #include <type_traits>
 
-#include "history/line_spans.h"
+#include "history/text/line_spans.h"
 
 namespace addkvqs {
 

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "history/byte_buffer.h"
+#include "history/text/byte_buffer.h"
 
 namespace addkvqs {
 

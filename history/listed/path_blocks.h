@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "history/growing_array.h"
+#include "history/text/growing_array.h"
 
 namespace addkvqs {
 

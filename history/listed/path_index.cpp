@@ -1,4 +1,4 @@
-#include "history/path_index.h"
+#include "history/listed/path_index.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "history/growing_array.h"
+#include "history/text/growing_array.h"
 
 namespace addkvqs {
 

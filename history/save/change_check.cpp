@@ -1,10 +1,10 @@
-#include "history/change_check.h"
+#include "history/save/change_check.h"
 
 #include <algorithm>
 #include <string>
 
 #include "common/error_messages.h"
-#include "history/history_file_access.h"
+#include "history/text/history_file_access.h"
 
 namespace addkvqs {
 namespace {

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "history/loaded_lines.h"
-#include "history/path_blocks.h"
+#include "history/listed/path_blocks.h"
+#include "history/text/loaded_lines.h"
 #include "platform/platform.h"
 
 namespace addkvqs {
