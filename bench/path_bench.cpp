@@ -153,7 +153,7 @@ void BM_AlreadyListedLookUp(benchmark::State& state) {
       filter.LookAhead(kTargetDirectory, entries[i], i % kScanLookAhead);
     }
     for (std::size_t i = 0; i < count; ++i) {
-      const std::size_t slot = look_ahead ? i % kScanLookAhead : AlreadyListedFilter::kNotAhead;
+      const std::size_t slot = look_ahead ? i % kScanLookAhead : AlreadyListedFilter::kNotReadAhead;
       benchmark::DoNotOptimize(filter(kTargetDirectory, entries[i], slot));
       if (look_ahead && i + kScanLookAhead < count) {
         filter.LookAhead(kTargetDirectory, entries[i + kScanLookAhead],

@@ -17,22 +17,21 @@ class AlreadyListedFilter {
   AlreadyListedFilter(RunContext& run, const LoadedLines& loaded)
       : run_(run), listed_(run.platform, loaded, kScanLookAhead) {}
 
-  // The slot of an entry that was not told ahead.
-  static constexpr std::size_t kNotAhead = ListedPaths::kNotAhead;
+  // The slot of an entry that the scan did not read ahead.
+  static constexpr std::size_t kNotReadAhead = ListedPaths::kNotReadAhead;
 
   // IsAlreadyListed: true when a history entry names the file in the
   // directory; then the file has been counted and reported as skipped.
-  // False has no effect at all. `slot` is the one the entry was told ahead
-  // with, or kNotAhead.
+  // False has no effect at all. `slot` is the one the scan read the entry
+  // ahead in, or kNotReadAhead.
   bool operator()(std::u16string_view directory, const DirectoryEntry& entry,
-                  std::size_t slot = kNotAhead) {
+                  std::size_t slot = kNotReadAhead) {
     if (!listed_.Names(directory, entry.name, slot)) return false;
     ++run_.counters.SkippedCount;
     run_.reporter.FileSkipped(entry.name);
     return true;
   }
-  // Told of the entries the filter will be asked about, as the scan tells
-  // them (see ListedPaths::LookAhead).
+  // Told of each entry the scan read ahead (see ListedPaths::LookAhead).
   void LookAhead(std::u16string_view directory, const DirectoryEntry& entry, std::size_t slot) {
     listed_.LookAhead(directory, entry.name, slot);
   }

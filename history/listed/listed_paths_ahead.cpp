@@ -1,0 +1,69 @@
+// The look-ahead of the already-listed index: while the questions about
+// the entries before are answered, the candidates of the entries the scan
+// read ahead are made, and the index slots and line texts they will be
+// compared with are fetched into the cache. It changes no answer.
+#include "common/cache_hint.h"
+#include "common/path_rules.h"
+#include "common/text.h"
+#include "history/listed/listed_key.h"
+#include "history/listed/listed_paths.h"
+
+namespace addkvqs {
+
+bool ListedPaths::MakeCandidateAhead(std::u16string_view directory, std::u16string_view name,
+                                     std::u16string& candidate) {
+  const PathStyle& style = platform_.Style();
+  if (!indexed_ || !directory_checked_ || !SameUnits(directory, directory_) ||
+      !JoinsAfterFirstPart(style, directory, name) || HasInvalidPathCharacter(name)) {
+    return false;
+  }
+  JoinLoweredName(name, candidate);
+  return true;
+}
+
+void ListedPaths::LookAhead(std::u16string_view directory, std::u16string_view name,
+                            std::size_t slot) {
+  const std::size_t slots = ahead_.size();
+  if (slot >= slots) return;
+  Ahead& ahead = ahead_[slot];
+  ahead.ready = MakeCandidateAhead(directory, name, ahead.candidate);
+  if (ahead.ready) {
+    ahead.hash = PathIndex::Hash(ahead.candidate);
+    index_.Prefetch(ahead.hash);
+  }
+  // The index slot of an entry a few before is in the cache by now: the
+  // text of the line it names is next. Slots are taken in turn, so the
+  // entry read `back` before this one has the slot `back` below it.
+  const auto read_before = [&](std::size_t back) { return (slot + slots - back) % slots; };
+  FetchLineTextOf(read_before(slots / 2));
+}
+
+std::uint32_t ListedPaths::LikelyLineBeginOf(std::size_t slot) const {
+  const Ahead& ahead = ahead_[slot];
+  if (!ahead.ready) return PathIndex::kNoKey;
+  const std::uint32_t stored = index_.FirstTagMatch(ahead.hash);
+  if (stored == PathIndex::kNoKey) return PathIndex::kNoKey;
+  const ListedKey key = ListedKey::FromIndex(stored);
+  return key.IsLine() ? key.LineBegin() : PathIndex::kNoKey;
+}
+
+void ListedPaths::FetchLineTextOf(std::size_t slot) const {
+  const std::uint32_t begin = LikelyLineBeginOf(slot);
+  if (begin == PathIndex::kNoKey) return;
+  const char* text = static_cast<const char*>(loaded_.UnitsAt(begin));
+  PrefetchForReading(text);
+  // A line of a path often runs into the next cache line.
+  PrefetchForReading(text + 64);
+}
+
+void ListedPaths::TakeCandidateAhead(std::u16string_view directory, std::size_t slot,
+                                     std::u16string_view& candidate, std::uint64_t& hash) {
+  if (slot >= ahead_.size() || !ahead_[slot].ready) return;
+  Ahead& ahead = ahead_[slot];
+  ahead.ready = false;
+  if (!SameUnits(directory, directory_)) return;
+  candidate = ahead.candidate;
+  hash = ahead.hash;
+}
+
+}  // namespace addkvqs
