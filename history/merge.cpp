@@ -28,9 +28,10 @@ void ReportAdded(RunContext& run, const History& history, std::size_t first_adde
   }
 }
 
-// What `work` raises, held until its turn comes.
+// The error `work` raises, caught so that it is raised later, in its turn;
+// null where it raised none.
 template <typename Work>
-std::exception_ptr RaisedBy(Work work) {
+std::exception_ptr ErrorOf(Work work) {
   try {
     work();
   } catch (...) {
@@ -49,7 +50,7 @@ void ReportAndSave(RunContext& run, History& history, std::u16string_view histor
   EncodedHistory encoded;
   // Everything is checked before the first file is made.
   const std::exception_ptr unsaveable =
-      RaisedBy([&] { encoded = history.EncodeWithoutLoss(history_path); });
+      ErrorOf([&] { encoded = history.EncodeWithoutLoss(history_path); });
   std::optional<UnnamedFileSave> unnamed;
   if (!unsaveable) {
     unnamed.emplace(run.platform, encoded, temporary_path, history.Loaded().Stamp());
@@ -67,7 +68,7 @@ void ReportAndSave(RunContext& run, History& history, std::u16string_view histor
   // place.
   if (unnamed->Started()) {
     const std::exception_ptr changed =
-        RaisedBy([&] { history.EnsureUnchangedSinceLoad(history_path); });
+        ErrorOf([&] { history.EnsureUnchangedSinceLoad(history_path); });
     if (!unnamed->Finish()) history.WriteEncoded(temporary_path, encoded);
     if (changed) std::rethrow_exception(changed);
     history.EnsureStampUnchangedSinceLoad(history_path);
@@ -105,6 +106,9 @@ void AddKVQsToKVRHST(RunContext& run, std::u16string_view target_dir) {
         });
   }
   if (history.LineCount() > first_added) ReportAndSave(run, history, history_path, first_added);
+  // Only a merge that completed switches back: one that raised leaves the
+  // target directory current, as the entry reports the error and ends the
+  // process without looking at the current directory again.
   Succeeds([&] { platform.ChangeDirectory(saved_directory); });
 }
 

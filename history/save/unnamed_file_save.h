@@ -2,6 +2,29 @@
 // thread of its own, while the run's last console lines go out. The file
 // takes the temporary file's name only once they are all out, so that the
 // directory shows what it would if the file were written after them.
+//
+// What is shared, and who may touch it. "The run" is the thread that makes
+// the save; "the writer" is the thread started here.
+// - `encoded_`: the mark and the text, which lie in the loaded history's
+//   block (`holder` keeps it alive). The writer reads them. The run reads
+//   the same block meanwhile (the "Adding:   " lines, the comparison of the
+//   history file's bytes) and changes nothing in it: the history takes no
+//   line and no space after its bytes until Finish has returned.
+// - `file_`: the run's before the writer starts (its owner and mode) and
+//   after the join (its close, which names it); the writer's in between,
+//   for its writes and its flush.
+// - `written_`: set by the writer, read by the run once it has joined it.
+// - The platform: the writer makes no call but the file's own writes and
+//   flush, which reach the system through the layer's table of calls (no
+//   one changes it during a run) and touch nothing of the run's calls.
+//   What the platform remembers of the file it wrote, for its check before
+//   the replacement, is set by the close, on the run's thread.
+//
+// How the thread stops, on every path: Finish joins it; a run that raises
+// before Finish joins it as the save goes away, and the file, never named,
+// is dropped. Nothing the writer raises leaves the thread: a failure leaves
+// `written_` false, Finish answers false, and the ordinary save writes the
+// file again and reports what fails.
 #pragma once
 
 #include <memory>
