@@ -7,24 +7,25 @@
 #include "common/error_messages.h"
 #include "common/text.h"
 #include "common/utf.h"
+#include "platform/succeeds.h"
 
 namespace addkvqs {
 
 void ConsoleStream::OpenOnFirstUse() {
   if (opened_) return;
   opened_ = true;
-  const StreamInfo info = platform_.DescribeStream(stream_);
+  const StreamInfo info = streams_.DescribeStream(stream_);
   kind_ = info.kind;
   // Without a converter the stream fails its first line with text.
   if (kind_ != StreamKind::kMissing) {
-    Succeeds([&] { converter_ = platform_.OpenCodePage(info.code_page); });
+    Succeeds([&] { converter_ = text_.OpenCodePage(info.code_page); });
   }
   keeps_ascii_ = converter_ && CodePageKeepsAscii();
   ascii_room_.resize(kBufferSize);
   // Standard output takes a line for every file of a large directory;
   // standard error takes one line, and only once the run is over.
   uses_writer_thread_ = stream_ == StdStream::kOutput && kind_ == StreamKind::kOther &&
-                        platform_.CanWriteStreamsFromAnotherThread();
+                        streams_.CanWriteStreamsFromAnotherThread();
 }
 
 bool ConsoleStream::CodePageKeepsAscii() const {
@@ -92,7 +93,7 @@ void ConsoleStream::EndLine() {
   if (failure_ != 0) {
     const ErrorCode code = failure_;
     failure_ = 0;
-    throw MakeInOutError(code, platform_.Classify(code) == FailureKind::kAccessDenied);
+    throw MakeInOutError(code, errors_.Classify(code) == FailureKind::kAccessDenied);
   }
 }
 
@@ -103,7 +104,7 @@ void ConsoleStream::WaitUntilWritten() {
   RewindToFailedLine(outcome);
   if (outcome.escaped) std::rethrow_exception(outcome.escaped);
   throw MakeInOutError(outcome.failure,
-                       platform_.Classify(outcome.failure) == FailureKind::kAccessDenied);
+                       errors_.Classify(outcome.failure) == FailureKind::kAccessDenied);
 }
 
 void ConsoleStream::RewindToFailedLine(const StdoutWriterThread::Outcome& outcome) {
@@ -168,7 +169,7 @@ void ConsoleStream::WriteBuffer() {
   if (buffered_ == 0) return;
   if (buffered_ == kBufferSize && uses_writer_thread_ && HandToWriterThread()) return;
   try {
-    platform_.WriteStream(stream_, std::string_view(buffer_.data(), buffered_));
+    streams_.WriteStream(stream_, std::string_view(buffer_.data(), buffered_));
   } catch (const EOSError& error) {
     if (failure_ == 0) failure_ = StreamWriteFailureCode(error);
   }
@@ -179,7 +180,7 @@ void ConsoleStream::WriteBuffer() {
 bool ConsoleStream::HandToWriterThread() {
   if (!writer_) {
     try {
-      writer_ = std::make_unique<StdoutWriterThread>(platform_);
+      writer_ = std::make_unique<StdoutWriterThread>(streams_);
     } catch (const std::system_error&) {
       uses_writer_thread_ = false;
       return false;

@@ -2,7 +2,7 @@
 // and numbers on one of the two standard streams and then ended with CR LF.
 // Each stream opens at its first use, fixes its code page then, and buffers
 // 128 bytes; a failure shows when the line ends, or, for standard output on
-// a file or a pipe where the platform lets its full buffers be written by a
+// a file or a pipe where the streams let its full buffers be written by a
 // thread of their own, when the stream next looks: at a later line's end or
 // when it is waited on. Nothing else tells the two apart.
 #pragma once
@@ -13,7 +13,9 @@
 #include <string_view>
 
 #include "app/stdout_writer_thread.h"
-#include "platform/platform.h"
+#include "platform/std_streams.h"
+#include "platform/system_errors.h"
+#include "platform/text_services.h"
 
 namespace addkvqs {
 
@@ -21,7 +23,10 @@ class ConsoleStream {
  public:
   static constexpr std::size_t kBufferSize = StdoutWriterThread::kBufferSize;
 
-  ConsoleStream(Platform& platform, StdStream stream) : platform_(platform), stream_(stream) {}
+  // The text services convert its text; the system errors tell what a
+  // failed write means.
+  ConsoleStream(StdStreams& streams, TextServices& text, SystemErrors& errors, StdStream stream)
+      : streams_(streams), text_(text), errors_(errors), stream_(stream) {}
   ConsoleStream(const ConsoleStream&) = delete;
   ConsoleStream& operator=(const ConsoleStream&) = delete;
 
@@ -63,7 +68,9 @@ class ConsoleStream {
   // it stood when the failed line ended: what followed was never filled.
   void RewindToFailedLine(const StdoutWriterThread::Outcome& outcome);
 
-  Platform& platform_;
+  StdStreams& streams_;
+  TextServices& text_;
+  SystemErrors& errors_;
   StdStream stream_;
   bool opened_ = false;
   StreamKind kind_ = StreamKind::kMissing;
@@ -80,7 +87,7 @@ class ConsoleStream {
   StdoutWriterThread::Buffer buffer_;
   std::size_t buffered_ = 0;
   ErrorCode failure_ = 0;  // the code of the first failed write since the last line end
-  // Full buffers go to `writer_` where the platform lets them; the bytes
+  // Full buffers go to `writer_` where the streams let them; the bytes
   // put into the buffer are counted, so that each buffer handed over knows
   // where the line that filled it ends.
   bool uses_writer_thread_ = false;
@@ -92,8 +99,9 @@ class ConsoleStream {
 // The two standard streams of a run.
 class Console {
  public:
-  explicit Console(Platform& platform)
-      : output_(platform, StdStream::kOutput), error_(platform, StdStream::kError) {}
+  Console(StdStreams& streams, TextServices& text, SystemErrors& errors)
+      : output_(streams, text, errors, StdStream::kOutput),
+        error_(streams, text, errors, StdStream::kError) {}
 
   ConsoleStream& Output() { return output_; }
   ConsoleStream& Error() { return error_; }

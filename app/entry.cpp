@@ -9,9 +9,9 @@ namespace addkvqs {
 namespace {
 
 // The directory as it was given where it cannot be expanded.
-std::u16string MadeAbsolute(Platform& platform, std::u16string directory) {
+std::u16string MadeAbsolute(FileSystem& files, std::u16string directory) {
   std::u16string full;
-  if (Succeeds([&] { full = platform.ExpandFullPath(directory).path; }) && !full.empty()) {
+  if (Succeeds([&] { full = ExpandFullPath(files, directory).path; }) && !full.empty()) {
     return full;
   }
   return directory;
@@ -22,10 +22,11 @@ std::u16string MadeAbsolute(Platform& platform, std::u16string directory) {
 // shows only when the stream is waited on, after the run went on past it;
 // that failure came first, so it is the one reported, whatever the merge or
 // the summary raised after it.
-void MergeAndSummarize(Platform& platform, Console& console, std::u16string_view target_dir) {
+void MergeAndSummarize(FileSystem& files, TextServices& text, SystemErrors& errors,
+                       Console& console, std::u16string_view target_dir) {
   RunCounters counters;
   ConsoleMergeReporter reporter(console);
-  RunContext run{platform, reporter, counters};
+  RunContext run{files, text, errors, reporter, counters};
   try {
     AddKVQsToKVRHST(run, target_dir);
     WriteSummaryLine(console, counters);
@@ -38,18 +39,18 @@ void MergeAndSummarize(Platform& platform, Console& console, std::u16string_view
 
 }  // namespace
 
-std::u16string ChooseTargetDirectory(Platform& platform) {
-  std::u16string target = FirstArgument(platform.Arguments());
-  if (!target.empty()) return MadeAbsolute(platform, std::move(target));
-  target = HostDirectory(platform.Style(), FindHostExecutable(platform));
-  if (target.empty()) target = platform.CurrentDirectory();
+std::u16string ChooseTargetDirectory(Process& process, FileSystem& files) {
+  std::u16string target = FirstArgument(process.Arguments());
+  if (!target.empty()) return MadeAbsolute(files, std::move(target));
+  target = HostDirectory(files.Style(), FindHostExecutable(process));
+  if (target.empty()) target = files.CurrentDirectory();
   return target;
 }
 
-int RunAddKvqs(Platform& platform, Console& console) {
+int RunAddKvqs(const Platform& platform, Console& console) {
   try {
-    const std::u16string TargetDir = ChooseTargetDirectory(platform);
-    MergeAndSummarize(platform, console, TargetDir);
+    const std::u16string TargetDir = ChooseTargetDirectory(platform.process, platform.files);
+    MergeAndSummarize(platform.files, platform.text, platform.errors, console, TargetDir);
   } catch (const Exception& error) {
     WriteErrorLine(console, error);
   }

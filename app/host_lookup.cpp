@@ -13,11 +13,11 @@ constexpr std::u16string_view kEitherHostExecutable = u"KVR64.EXE or KVR.EXE";
 
 }  // namespace
 
-std::u16string FindHostExecutable(Platform& platform) {
+std::u16string FindHostExecutable(Process& process) {
   std::u16string_view name = kEitherHostExecutable;
   try {
-    name = platform.IsWow64() ? kHost64Executable : kHost32Executable;
-    return platform.SearchExecutable(name);
+    name = process.IsWow64() ? kHost64Executable : kHost32Executable;
+    return process.SearchExecutable(name);
   } catch (const Exception&) {
     throw CouldNotFind(name, std::current_exception());
   } catch (...) {

@@ -4,7 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "common/path_style.h"
+#include "platform/process.h"
 
 namespace addkvqs {
 
@@ -14,7 +15,7 @@ inline constexpr std::u16string_view kHost32Executable = u"KVR.EXE";
 // The full path of KVR64.EXE on a 64-bit system, else of KVR.EXE, or empty
 // when it is not found. Every failure is raised as Exception "Could not find
 // %s!" with the original as inner error.
-std::u16string FindHostExecutable(Platform& platform);
+std::u16string FindHostExecutable(Process& process);
 
 // Everything up to and including the last separator of the host path.
 std::u16string HostDirectory(const PathStyle& style, std::u16string_view host_path);

@@ -11,12 +11,12 @@ namespace {
 
 // A failure outside the error family, or one while the error line itself
 // was written. The report goes straight to the handle.
-void ReportEscapedFailure(addkvqs::Platform& platform, std::string_view what) noexcept {
+void ReportEscapedFailure(addkvqs::StdStreams& streams, std::string_view what) noexcept {
   try {
     std::string report = "addkvqs: unexpected failure: ";
     report += what;
     report += "\r\n";
-    platform.WriteStream(addkvqs::StdStream::kError, report);
+    streams.WriteStream(addkvqs::StdStream::kError, report);
   } catch (...) {
     // Nothing is left to report it on.
   }
@@ -25,12 +25,13 @@ void ReportEscapedFailure(addkvqs::Platform& platform, std::string_view what) no
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::unique_ptr<addkvqs::Platform> platform = addkvqs::MakeSystemPlatform(argc, argv);
-  addkvqs::Console console(*platform);
+  const std::unique_ptr<addkvqs::SystemPlatform> system = addkvqs::MakeSystemPlatform(argc, argv);
+  const addkvqs::Platform platform = system->Roles();
+  addkvqs::Console console(platform.streams, platform.text, platform.errors);
   int status = 1;
   std::string what;
   try {
-    status = addkvqs::RunAddKvqs(*platform, console);
+    status = addkvqs::RunAddKvqs(platform, console);
   } catch (const addkvqs::Exception&) {
     what = "the error line could not be written";
   } catch (const std::exception& error) {
@@ -39,6 +40,6 @@ int main(int argc, char** argv) {
     what = "unknown exception";
   }
   console.FlushAtExit();
-  if (status != 0) ReportEscapedFailure(*platform, what);
+  if (status != 0) ReportEscapedFailure(platform.streams, what);
   return status;
 }

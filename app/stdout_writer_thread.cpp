@@ -12,8 +12,8 @@ ErrorCode StreamWriteFailureCode(const EOSError& error) {
   return error.Code() == 0 ? kStreamNotOpenCode : error.Code();
 }
 
-StdoutWriterThread::StdoutWriterThread(Platform& platform)
-    : platform_(platform), thread_([this] { WriteHandedBuffers(); }) {}
+StdoutWriterThread::StdoutWriterThread(StdStreams& streams)
+    : streams_(streams), thread_([this] { WriteHandedBuffers(); }) {}
 
 StdoutWriterThread::~StdoutWriterThread() {
   {
@@ -88,8 +88,8 @@ void StdoutWriterThread::WriteOrDrop(const Queued& queued, std::uint64_t number)
     return;
   }
   try {
-    platform_.WriteStream(StdStream::kOutput,
-                          std::string_view(queued.bytes.data(), queued.bytes.size()));
+    streams_.WriteStream(StdStream::kOutput,
+                         std::string_view(queued.bytes.data(), queued.bytes.size()));
   } catch (const EOSError& error) {
     if (!outcome_.Failed()) {
       outcome_.failure = StreamWriteFailureCode(error);

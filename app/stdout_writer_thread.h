@@ -48,7 +48,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/platform.h"
+#include "common/errors.h"
+#include "platform/std_streams.h"
 
 namespace addkvqs {
 
@@ -77,7 +78,7 @@ class StdoutWriterThread {
   };
 
   // Starts the thread; raises std::system_error where none can be started.
-  explicit StdoutWriterThread(Platform& platform);
+  explicit StdoutWriterThread(StdStreams& streams);
   // Writes or drops every buffer queued, then stops the thread.
   ~StdoutWriterThread();
   StdoutWriterThread(const StdoutWriterThread&) = delete;
@@ -114,7 +115,7 @@ class StdoutWriterThread {
   void WriteOrDrop(const Queued& queued, std::uint64_t number);
   void NoteFailure(const Queued& queued);
 
-  Platform& platform_;
+  StdStreams& streams_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::array<Queued, kRingSize> ring_;

@@ -53,8 +53,8 @@ std::u16string HistoryText(std::size_t count) {
   return JoinLines(HistoryLines(count));
 }
 
-std::unique_ptr<History> LoadedHistory(Platform& platform, std::size_t count,
-                                       std::u16string& path) {
+std::unique_ptr<History> LoadedHistory(FileSystem& files, TextServices& text, SystemErrors& errors,
+                                       std::size_t count, std::u16string& path) {
   char name[] = "/tmp/addkvqs-bench-history-XXXXXX";
   const int descriptor = mkstemp(name);
   if (descriptor < 0) return nullptr;
@@ -64,7 +64,7 @@ std::unique_ptr<History> LoadedHistory(Platform& platform, std::size_t count,
     out << "\xEF\xBB\xBF" << EncodeUtf8(HistoryText(count), LoneSurrogate::kReplace);
   }
   path.assign(name, name + sizeof name - 1);
-  auto history = std::make_unique<History>(platform);
+  auto history = std::make_unique<History>(files, text, errors);
   history->LoadFromFile(path);
   std::remove(name);
   return history;

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "history/history_file.h"
-#include "platform/platform.h"
+#include "platform/file_system.h"
+#include "platform/system_errors.h"
+#include "platform/text_services.h"
 
 namespace addkvqs::bench {
 
@@ -30,6 +32,7 @@ std::u16string HistoryText(std::size_t count);
 // The history as a run has it: HistoryText(count) saved as UTF-8 with a
 // mark into a temporary file and loaded from there. `path` is the file's,
 // which is gone again.
-std::unique_ptr<History> LoadedHistory(Platform& platform, std::size_t count, std::u16string& path);
+std::unique_ptr<History> LoadedHistory(FileSystem& files, TextServices& text, SystemErrors& errors,
+                                       std::size_t count, std::u16string& path);
 
 }  // namespace addkvqs::bench

@@ -17,14 +17,15 @@
 #include "history/run_context.h"
 #include "history/scan.h"
 #include "platform/system_platform.h"
-#include "tests/support/forwarding_platform.h"
+#include "tests/support/forwarding_std_streams.h"
 
 namespace addkvqs::bench {
 namespace {
 
-Platform& SystemPlatform() {
-  static const std::unique_ptr<Platform> platform = MakeSystemPlatform(0, nullptr);
-  return *platform;
+const Platform& SystemRoles() {
+  static const std::unique_ptr<SystemPlatform> system = MakeSystemPlatform(0, nullptr);
+  static const Platform roles = system->Roles();
+  return roles;
 }
 
 struct LabelledPath {
@@ -47,9 +48,9 @@ const std::vector<LabelledPath>& EntryPaths() {
 
 void BM_ExpandFullPath(benchmark::State& state) {
   const LabelledPath& entry = EntryPaths()[static_cast<std::size_t>(state.range(0))];
-  Platform& platform = SystemPlatform();
+  FileSystem& files = SystemRoles().files;
   for (auto _ : state) {
-    FullPath full = platform.ExpandFullPath(entry.path);
+    FullPath full = ExpandFullPath(files, entry.path);
     benchmark::DoNotOptimize(full);
   }
   state.SetLabel(entry.label);
@@ -69,10 +70,10 @@ const std::vector<LabelledPath>& PathsToLowerCase() {
 // With the copy that the filter makes of every path it lower-cases.
 void BM_LowerCase(benchmark::State& state) {
   const LabelledPath& source = PathsToLowerCase()[static_cast<std::size_t>(state.range(0))];
-  Platform& platform = SystemPlatform();
+  TextServices& text_services = SystemRoles().text;
   for (auto _ : state) {
     std::u16string text = source.path;
-    platform.LowerCase(text);
+    text_services.LowerCase(text);
     benchmark::DoNotOptimize(text);
   }
   state.SetLabel(source.label);
@@ -83,7 +84,7 @@ BENCHMARK(BM_LowerCase)->DenseRange(0, 2);
 void BM_JoinPath(benchmark::State& state) {
   const JoinCheck check = state.range(0) == 0 ? JoinCheck::kPlain : JoinCheck::kValidating;
   const std::u16string name = FileName(12345);
-  const PathStyle& style = SystemPlatform().Style();
+  const PathStyle& style = SystemRoles().files.Style();
   for (auto _ : state) {
     std::u16string joined = JoinPath(style, kTargetDirectory, name, check);
     benchmark::DoNotOptimize(joined);
@@ -97,13 +98,15 @@ BENCHMARK(BM_JoinPath)->DenseRange(0, 1);
 // "Skipping: " lines put together but not written anywhere.
 void BM_AlreadyListedFilter(benchmark::State& state) {
   const auto count = static_cast<std::size_t>(state.range(0));
-  testing::ForwardingPlatform platform(SystemPlatform(), testing::StreamUse::kSwallowed);
-  Console console(platform);
+  const Platform& system = SystemRoles();
+  testing::ForwardingStdStreams swallowed(system.streams, testing::StreamUse::kSwallowed);
+  Console console(swallowed, system.text, system.errors);
   ConsoleMergeReporter reporter(console);
   RunCounters counters;
-  RunContext run{platform, reporter, counters};
+  RunContext run{system.files, system.text, system.errors, reporter, counters};
   std::u16string history_path;
-  const std::unique_ptr<History> history = LoadedHistory(platform, count, history_path);
+  const std::unique_ptr<History> history =
+      LoadedHistory(system.files, system.text, system.errors, count, history_path);
   if (!history) {
     state.SkipWithError("no temporary file");
     return;
@@ -132,13 +135,15 @@ BENCHMARK(BM_AlreadyListedFilter)
 void BM_AlreadyListedLookUp(benchmark::State& state) {
   const auto count = static_cast<std::size_t>(state.range(0));
   const bool look_ahead = state.range(1) != 0;
-  testing::ForwardingPlatform platform(SystemPlatform(), testing::StreamUse::kSwallowed);
-  Console console(platform);
+  const Platform& system = SystemRoles();
+  testing::ForwardingStdStreams swallowed(system.streams, testing::StreamUse::kSwallowed);
+  Console console(swallowed, system.text, system.errors);
   ConsoleMergeReporter reporter(console);
   RunCounters counters;
-  RunContext run{platform, reporter, counters};
+  RunContext run{system.files, system.text, system.errors, reporter, counters};
   std::u16string history_path;
-  const std::unique_ptr<History> history = LoadedHistory(platform, count, history_path);
+  const std::unique_ptr<History> history =
+      LoadedHistory(system.files, system.text, system.errors, count, history_path);
   if (!history) {
     state.SkipWithError("no temporary file");
     return;

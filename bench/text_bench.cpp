@@ -12,7 +12,7 @@
 #include "history/history_file.h"
 #include "history/text/lines.h"
 #include "platform/system_platform.h"
-#include "tests/support/forwarding_platform.h"
+#include "tests/support/forwarding_std_streams.h"
 
 namespace addkvqs::bench {
 namespace {
@@ -68,9 +68,11 @@ BENCHMARK(BM_EncodeUtf8)->Arg(1000)->Arg(10000)->Arg(100000);
 // appended, lossless check included, without the file's write.
 void BM_SaveText(benchmark::State& state) {
   const auto count = static_cast<std::size_t>(state.range(0));
-  const std::unique_ptr<Platform> platform = MakeSystemPlatform(0, nullptr);
+  const std::unique_ptr<SystemPlatform> system = MakeSystemPlatform(0, nullptr);
+  const Platform platform = system->Roles();
   std::u16string history_path;
-  const std::unique_ptr<History> loaded = LoadedHistory(*platform, count, history_path);
+  const std::unique_ptr<History> loaded =
+      LoadedHistory(platform.files, platform.text, platform.errors, count, history_path);
   if (!loaded) {
     state.SkipWithError("no temporary file");
     return;
@@ -91,9 +93,10 @@ BENCHMARK(BM_SaveText)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::k
 
 // One "Skipping: " line into the stream's buffer, without the write.
 void BM_ConsoleLine(benchmark::State& state) {
-  const std::unique_ptr<Platform> system = MakeSystemPlatform(0, nullptr);
-  testing::ForwardingPlatform platform(*system, testing::StreamUse::kSwallowed);
-  Console console(platform);
+  const std::unique_ptr<SystemPlatform> system = MakeSystemPlatform(0, nullptr);
+  const Platform platform = system->Roles();
+  testing::ForwardingStdStreams swallowed(platform.streams, testing::StreamUse::kSwallowed);
+  Console console(swallowed, platform.text, platform.errors);
   const std::u16string name = FileName(12345);
   for (auto _ : state) {
     console.Output().Put(u"Skipping: ").Put(name).EndLine();

@@ -18,12 +18,12 @@
 #include "history/history_file.h"
 #include "history/text/lines.h"
 #include "history/text/text_encoding.h"
-#include "tests/support/fake_platform.h"
+#include "tests/support/fake_system.h"
 
 namespace addkvqs::fuzz {
 namespace {
 
-using testing::FakePlatform;
+using testing::FakeSystem;
 using testing::kLatin1CodePage;
 
 constexpr std::u16string_view kHistoryPath = u"KVR.HST";
@@ -269,8 +269,8 @@ bool MustBeSaveable(std::uint32_t ansi_code_page, TextEncoding encoding,
 
 // The lines the load must give, cut from the decoded text, with the cut
 // checked on its own.
-void CheckLoadedLines(FakePlatform& platform, const History& history, std::string_view after_mark) {
-  const TextCodec codec(platform);
+void CheckLoadedLines(FakeSystem& platform, const History& history, std::string_view after_mark) {
+  const TextCodec codec(platform.text);
   const std::optional<std::u16string> text = codec.Decode(*history.Loaded().Encoding(), after_mark);
   ADDKVQS_FUZZ_REQUIRE(text.has_value());
   const CutText cut = CutLines(*text);
@@ -279,13 +279,13 @@ void CheckLoadedLines(FakePlatform& platform, const History& history, std::strin
 }
 
 // A save that the check lets through must load back as the same lines.
-void CheckSaveAndReload(FakePlatform& platform, const History& history,
-                        const EncodedHistory& encoded, std::uint32_t ansi_code_page) {
+void CheckSaveAndReload(FakeSystem& platform, const History& history, const EncodedHistory& encoded,
+                        std::uint32_t ansi_code_page) {
   history.WriteEncoded(kTemporaryPath, encoded);
-  const auto saved = platform.files.find(std::u16string(kTemporaryPath));
-  ADDKVQS_FUZZ_REQUIRE(saved != platform.files.end());
+  const auto saved = platform.files.files.find(std::u16string(kTemporaryPath));
+  ADDKVQS_FUZZ_REQUIRE(saved != platform.files.files.end());
   ADDKVQS_FUZZ_REQUIRE(saved->second == std::string(encoded.mark) + std::string(encoded.text));
-  History reloaded(platform);
+  History reloaded(platform.files, platform.text, platform.errors);
   reloaded.LoadFromFile(kTemporaryPath);
   ADDKVQS_FUZZ_REQUIRE(reloaded.Lines() == history.Lines());
   ADDKVQS_FUZZ_REQUIRE(reloaded.Loaded().Encoding() ==
@@ -293,10 +293,10 @@ void CheckSaveAndReload(FakePlatform& platform, const History& history,
 }
 
 // Another program's change between load and replacement must be seen.
-void CheckChangeDetection(FakePlatform& platform, const History& history, std::string file) {
+void CheckChangeDetection(FakeSystem& platform, const History& history, std::string file) {
   history.EnsureUnchangedSinceLoad(kHistoryPath);
   file.push_back('\n');
-  platform.files[std::u16string(kHistoryPath)] = file;
+  platform.files.files[std::u16string(kHistoryPath)] = file;
   bool refused = false;
   try {
     history.EnsureUnchangedSinceLoad(kHistoryPath);
@@ -308,21 +308,21 @@ void CheckChangeDetection(FakePlatform& platform, const History& history, std::s
 
 void CheckHistoryRoundTrip(std::uint32_t ansi_code_page, std::string_view file,
                            const std::vector<std::u16string>& appended) {
-  FakePlatform platform(kPosixPathStyle);
-  platform.ansi_code_page = ansi_code_page;
+  FakeSystem platform(kPosixPathStyle);
+  platform.text.ansi_code_page = ansi_code_page;
   // UTF-8 as the POSIX platform converts it, so the round trip sees the
   // same codec the tool uses there.
-  platform.utf8_lone_surrogates = LoneSurrogate::kUnescape;
+  platform.text.utf8_lone_surrogates = LoneSurrogate::kUnescape;
   // Only error messages expand paths here; the name as given serves.
-  platform.expander = [](std::u16string_view, std::u16string_view path) {
+  platform.files.expander = [](std::u16string_view, std::u16string_view path) {
     return std::optional<std::u16string>(path);
   };
-  platform.files[std::u16string(kHistoryPath)] = std::string(file);
+  platform.files.files[std::u16string(kHistoryPath)] = std::string(file);
   const DetectedEncoding detected = DetectByteOrderMark(file);
   const std::string_view after_mark = file.substr(detected.mark_length);
   const LoadExpectation expected = ExpectedLoad(ansi_code_page, detected.encoding, after_mark);
 
-  History history(platform);
+  History history(platform.files, platform.text, platform.errors);
   bool failed = false;
   try {
     history.LoadFromFile(kHistoryPath);
@@ -350,9 +350,9 @@ void CheckHistoryRoundTrip(std::uint32_t ansi_code_page, std::string_view file,
     // A file whose lines all end in CR LF keeps its exact bytes, and the
     // appended lines follow them.
     if (detected.encoding != TextEncoding::kAnsi && expected.canonical) {
-      const TextCodec codec(platform);
+      const TextCodec codec(platform.text);
       const std::string tail = codec.Encode(detected.encoding, JoinLines(appended));
-      ADDKVQS_FUZZ_REQUIRE(platform.files[std::u16string(kTemporaryPath)] ==
+      ADDKVQS_FUZZ_REQUIRE(platform.files.files[std::u16string(kTemporaryPath)] ==
                            std::string(file) + tail);
     }
   }

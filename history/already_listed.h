@@ -15,7 +15,7 @@ namespace addkvqs {
 class AlreadyListedFilter {
  public:
   AlreadyListedFilter(RunContext& run, const LoadedLines& loaded)
-      : run_(run), listed_(run.platform, loaded, kScanLookAhead) {}
+      : run_(run), listed_(run.files, run.text, loaded, kScanLookAhead) {}
 
   // The slot of an entry that the scan did not read ahead.
   static constexpr std::size_t kNotReadAhead = ListedPaths::kNotReadAhead;

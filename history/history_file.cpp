@@ -14,23 +14,23 @@ void History::LoadFromFile(std::u16string_view path) {
 }
 
 EncodedHistory History::EncodeWithoutLoss(std::u16string_view history_path) {
-  return addkvqs::EncodeWithoutLoss(platform_, codec_, loaded_, appended_, history_path);
+  return addkvqs::EncodeWithoutLoss(files_, codec_, loaded_, appended_, history_path);
 }
 
 void History::EnsureUnchangedSinceLoad(std::u16string_view path) const {
-  addkvqs::EnsureUnchangedSinceLoad(platform_, loaded_, path);
+  addkvqs::EnsureUnchangedSinceLoad(files_, errors_, loaded_, path);
 }
 
 void History::EnsureStampUnchangedSinceLoad(std::u16string_view path) const {
-  addkvqs::EnsureStampUnchangedSinceLoad(platform_, loaded_, path);
+  addkvqs::EnsureStampUnchangedSinceLoad(files_, errors_, loaded_, path);
 }
 
 void History::EnsureWriteUnchangedSinceLoad(std::u16string_view path) const {
-  addkvqs::EnsureWriteUnchangedSinceLoad(platform_, loaded_, path);
+  addkvqs::EnsureWriteUnchangedSinceLoad(files_, errors_, loaded_, path);
 }
 
 void History::WriteEncoded(std::u16string_view path, const EncodedHistory& encoded) const {
-  WriteEncodedFile(platform_, path, encoded, loaded_.Stamp());
+  WriteEncodedFile(files_, errors_, path, encoded, loaded_.Stamp());
 }
 
 std::u16string_view History::Line(std::size_t index, std::u16string& scratch) const {

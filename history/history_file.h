@@ -12,7 +12,9 @@
 #include "history/text/appended_lines.h"
 #include "history/text/loaded_lines.h"
 #include "history/text/text_encoding.h"
-#include "platform/platform.h"
+#include "platform/file_system.h"
+#include "platform/system_errors.h"
+#include "platform/text_services.h"
 
 namespace addkvqs {
 
@@ -20,10 +22,11 @@ class History {
  public:
   // Raises EEncodingError "Invalid code page" when the ANSI code page cannot
   // be used.
-  explicit History(Platform& platform)
-      : platform_(platform),
-        codec_(platform),
-        loaded_(platform, codec_),
+  History(FileSystem& files, TextServices& text, SystemErrors& errors)
+      : files_(files),
+        errors_(errors),
+        codec_(text),
+        loaded_(files, errors, codec_),
         appended_(codec_, loaded_) {}
   History(const History&) = delete;
   History& operator=(const History&) = delete;
@@ -56,7 +59,8 @@ class History {
 
  private:
   // Each piece refers to those declared before it.
-  Platform& platform_;
+  FileSystem& files_;
+  SystemErrors& errors_;
   TextCodec codec_;
   LoadedLines loaded_;
   AppendedLines appended_;

@@ -10,6 +10,7 @@
 #include "history/save/unnamed_file_save.h"
 #include "history/scan.h"
 #include "history/text/history_entry.h"
+#include "platform/succeeds.h"
 
 namespace addkvqs {
 namespace {
@@ -24,7 +25,7 @@ void ReportAdded(RunContext& run, const History& history, std::size_t first_adde
   for (std::size_t i = first_added; i < history.LineCount(); ++i) {
     const std::u16string_view path = EntryPath(history.Line(i, scratch));
     ++run.counters.AddedCount;
-    run.reporter.FileAdded(FileNamePart(run.platform.Style(), path));
+    run.reporter.FileAdded(FileNamePart(run.files.Style(), path));
   }
 }
 
@@ -46,14 +47,14 @@ std::exception_ptr ErrorOf(Work work) {
 // reported, before they are all out.
 void ReportAndSave(RunContext& run, History& history, std::u16string_view history_path,
                    std::size_t first_added) {
-  const std::u16string temporary_path = TemporaryPath(run.platform.Style(), history_path);
+  const std::u16string temporary_path = TemporaryPath(run.files.Style(), history_path);
   EncodedHistory encoded;
   // Everything is checked before the first file is made.
   const std::exception_ptr unsaveable =
       ErrorOf([&] { encoded = history.EncodeWithoutLoss(history_path); });
   std::optional<UnnamedFileSave> unnamed;
   if (!unsaveable) {
-    unnamed.emplace(run.platform, encoded, temporary_path, history.Loaded().Stamp());
+    unnamed.emplace(run.files, encoded, temporary_path, history.Loaded().Stamp());
   }
 
   ReportAdded(run, history, first_added);
@@ -76,21 +77,21 @@ void ReportAndSave(RunContext& run, History& history, std::u16string_view histor
     history.WriteEncoded(temporary_path, encoded);
     history.EnsureUnchangedSinceLoad(history_path);
   }
-  run.platform.ReplaceWithBackup(history_path, temporary_path, BackupPath(history_path),
-                                 [&] { history.EnsureWriteUnchangedSinceLoad(history_path); });
+  run.files.ReplaceWithBackup(history_path, temporary_path, BackupPath(history_path),
+                              [&] { history.EnsureWriteUnchangedSinceLoad(history_path); });
 }
 
 }  // namespace
 
 void AddKVQsToKVRHST(RunContext& run, std::u16string_view target_dir) {
-  Platform& platform = run.platform;
-  const std::u16string saved_directory = platform.CurrentDirectory();
+  FileSystem& files = run.files;
+  const std::u16string saved_directory = files.CurrentDirectory();
   // Whether the switch succeeds is not looked at, here or on the way back.
-  Succeeds([&] { platform.ChangeDirectory(target_dir); });
+  Succeeds([&] { files.ChangeDirectory(target_dir); });
   const std::u16string history_path =
-      JoinPath(platform.Style(), target_dir, kHistoryFileName, JoinCheck::kValidating);
+      JoinPath(files.Style(), target_dir, kHistoryFileName, JoinCheck::kValidating);
 
-  History history(platform);
+  History history(files, run.text, run.errors);
   history.LoadFromFile(history_path);
 
   // The files kept go straight into the history as entries; the filter
@@ -99,7 +100,7 @@ void AddKVQsToKVRHST(RunContext& run, std::u16string_view target_dir) {
   {
     AlreadyListedFilter is_already_listed(run, history.Loaded());
     ScanMatchingFiles(
-        platform, target_dir, kKvqMask, std::ref(is_already_listed),
+        files, run.errors, target_dir, kKvqMask, std::ref(is_already_listed),
         [&](std::u16string_view path) { history.AppendEntry(path); },
         [&](std::u16string_view directory, const DirectoryEntry& entry, std::size_t slot) {
           is_already_listed.LookAhead(directory, entry, slot);
@@ -109,7 +110,7 @@ void AddKVQsToKVRHST(RunContext& run, std::u16string_view target_dir) {
   // Only a merge that completed switches back: one that raised leaves the
   // target directory current, as the entry reports the error and ends the
   // process without looking at the current directory again.
-  Succeeds([&] { platform.ChangeDirectory(saved_directory); });
+  Succeeds([&] { files.ChangeDirectory(saved_directory); });
 }
 
 }  // namespace addkvqs

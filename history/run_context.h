@@ -1,11 +1,14 @@
-// What one run of the merge shares between its parts: the platform, the
-// reporter of each file and the two counters.
+// What one run of the merge shares between its parts: the roles of the
+// platform the history, the scan and the filter use, the reporter of each
+// file and the two counters.
 #pragma once
 
 #include <cstdint>
 
 #include "history/merge_reporter.h"
-#include "platform/platform.h"
+#include "platform/file_system.h"
+#include "platform/system_errors.h"
+#include "platform/text_services.h"
 
 namespace addkvqs {
 
@@ -15,7 +18,9 @@ struct RunCounters {
 };
 
 struct RunContext {
-  Platform& platform;
+  FileSystem& files;
+  TextServices& text;
+  SystemErrors& errors;
   MergeReporter& reporter;
   RunCounters& counters;
 };

@@ -3,6 +3,7 @@
 #include "common/error_messages.h"
 #include "common/path_rules.h"
 #include "common/text.h"
+#include "platform/succeeds.h"
 
 namespace addkvqs {
 namespace {
@@ -30,18 +31,18 @@ bool HasMisplacedColon(std::u16string_view path) {
 }
 
 // The checks run on the full path of the directory, in this order.
-void CheckScanArguments(Platform& platform, std::u16string_view directory,
+void CheckScanArguments(FileSystem& files, SystemErrors& errors, std::u16string_view directory,
                         std::u16string_view mask) {
   // The code the expansion left is looked at whether it failed or not; a
   // failed one leaves the path empty.
   FullPath full;
   try {
-    full = platform.ExpandFullPath(directory);
+    full = ExpandFullPath(files, directory);
   } catch (const EOSError& error) {
     full.left_error = error.Code();
   }
-  if (full.left_error != 0 && platform.Classify(full.left_error) != FailureKind::kFileNotFound) {
-    throw NotSupportedFromSystem(platform.ErrorText(full.left_error));
+  if (full.left_error != 0 && errors.Classify(full.left_error) != FailureKind::kFileNotFound) {
+    throw NotSupportedFromSystem(errors.ErrorText(full.left_error));
   }
   const std::u16string& path = full.path;
   if (!IsValidMask(mask)) throw InvalidCharactersInSearchPattern();
@@ -50,21 +51,20 @@ void CheckScanArguments(Platform& platform, std::u16string_view directory,
   }
   if (!IsBlank(path) && HasMisplacedColon(path)) throw PathFormatNotSupported();
   if (IsBlank(path) || HasInvalidPathCharacter(path)) throw InvalidCharactersInPath();
-  if (!platform.DirectoryExists(path)) throw PathNotFound();
+  if (!files.DirectoryExists(path)) throw PathNotFound();
 }
 
 }  // namespace
 
-void ScanMatchingFiles(Platform& platform, std::u16string_view directory, std::u16string_view mask,
-                       const EntryFilter& filter, const KeepFile& keep,
+void ScanMatchingFiles(FileSystem& files, SystemErrors& errors, std::u16string_view directory,
+                       std::u16string_view mask, const EntryFilter& filter, const KeepFile& keep,
                        const EntryLookAhead& look_ahead) {
-  CheckScanArguments(platform, directory, mask);
-  const PathStyle& style = platform.Style();
+  CheckScanArguments(files, errors, directory, mask);
+  const PathStyle& style = files.Style();
   // A listing that cannot start lists nothing.
   std::unique_ptr<DirectoryListing> listing;
-  if (!Succeeds([&] {
-        listing = platform.FindFiles(JoinPath(style, directory, u"*", JoinCheck::kPlain));
-      }))
+  if (!Succeeds(
+          [&] { listing = files.FindFiles(JoinPath(style, directory, u"*", JoinCheck::kPlain)); }))
     return;
   // The matching entries read ahead, oldest first, in a ring. Reading ahead
   // shows nowhere: the filter and `keep` see every entry in order, and a

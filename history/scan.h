@@ -8,7 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/file_system.h"
+#include "platform/system_errors.h"
 
 namespace addkvqs {
 
@@ -38,8 +39,8 @@ using EntryLookAhead =
 // top level of the directory to `keep` in enumeration order. Raises the
 // check errors; an enumeration that cannot start keeps nothing. The
 // listing is read a few entries ahead of the filter.
-void ScanMatchingFiles(Platform& platform, std::u16string_view directory, std::u16string_view mask,
-                       const EntryFilter& filter, const KeepFile& keep,
+void ScanMatchingFiles(FileSystem& files, SystemErrors& errors, std::u16string_view directory,
+                       std::u16string_view mask, const EntryFilter& filter, const KeepFile& keep,
                        const EntryLookAhead& look_ahead = {});
 
 }  // namespace addkvqs

@@ -9,7 +9,8 @@
 
 #include "history/listed/path_blocks.h"
 #include "history/text/loaded_lines.h"
-#include "platform/platform.h"
+#include "platform/file_system.h"
+#include "platform/text_services.h"
 
 namespace addkvqs {
 
@@ -32,7 +33,7 @@ struct LineKeys {
 };
 
 // The keys of every loaded line, each entry path expanded against the
-// current directory and lower-cased as the platform does it.
-LineKeys WorkOutLineKeys(const LoadedLines& loaded, Platform& platform);
+// current directory and lower-cased as the text services do it.
+LineKeys WorkOutLineKeys(const LoadedLines& loaded, FileSystem& files, TextServices& text);
 
 }  // namespace addkvqs

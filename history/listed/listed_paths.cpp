@@ -21,7 +21,7 @@ void ListedPaths::IndexOnFirstQuestion() {
   if (line_count >= ListedKey::kMostExpandedPaths)
     throw std::length_error("too many history lines");
   index_.Reserve(line_count);
-  LineKeys line_keys = WorkOutLineKeys(loaded_, platform_);
+  LineKeys line_keys = WorkOutLineKeys(loaded_, files_, text_);
   // The expanded paths that are not their lines' own, in line order.
   expanded_ = std::move(line_keys.expanded);
   std::uint32_t expanded_count = 0;
@@ -37,15 +37,15 @@ void ListedPaths::IndexOnFirstQuestion() {
 bool ListedPaths::ListedPathEquals(ListedKey key, std::u16string_view candidate) {
   if (!key.IsLine()) return SameUnits(expanded_.Path(key.ExpandedNumber()), candidate);
   const std::u16string_view path = EntryPath(loaded_.LineBeginningAt(key.LineBegin(), line_));
-  return LowersTo(platform_, path, candidate, lowered_);
+  return LowersTo(text_, path, candidate, lowered_);
 }
 
 void ListedPaths::MakeCandidate(std::u16string_view directory, std::u16string_view name) {
-  const PathStyle& style = platform_.Style();
+  const PathStyle& style = files_.Style();
   if (!JoinsAfterFirstPart(style, directory, name)) {
     JoinPathInto(style, directory, name, JoinCheck::kValidating, candidate_);
     IndexOnFirstQuestion();
-    platform_.LowerCase(candidate_);
+    text_.LowerCase(candidate_);
     return;
   }
   // The joined path as JoinPathInto makes it, with its checks; the directory
@@ -56,7 +56,7 @@ void ListedPaths::MakeCandidate(std::u16string_view directory, std::u16string_vi
     directory_.assign(directory);
     directory_checked_ = true;
     FirstPartWithSeparatorInto(style, directory, lowered_directory_part_);
-    platform_.LowerCase(lowered_directory_part_);
+    text_.LowerCase(lowered_directory_part_);
   }
   if (HasInvalidPathCharacter(name)) throw InvalidCharactersInPath();
   IndexOnFirstQuestion();
@@ -66,7 +66,7 @@ void ListedPaths::MakeCandidate(std::u16string_view directory, std::u16string_vi
 void ListedPaths::JoinLoweredName(std::u16string_view name, std::u16string& candidate) {
   candidate.assign(lowered_directory_part_);
   lowered_.assign(name);
-  platform_.LowerCase(lowered_);
+  text_.LowerCase(lowered_);
   candidate += lowered_;
 }
 

@@ -11,7 +11,8 @@
 #include "history/listed/path_blocks.h"
 #include "history/listed/path_index.h"
 #include "history/text/loaded_lines.h"
-#include "platform/platform.h"
+#include "platform/file_system.h"
+#include "platform/text_services.h"
 
 namespace addkvqs {
 
@@ -23,8 +24,9 @@ namespace addkvqs {
 class ListedPaths {
  public:
   // `look_ahead_slots` is how many entries the scan reads ahead.
-  ListedPaths(Platform& platform, const LoadedLines& loaded, std::size_t look_ahead_slots)
-      : platform_(platform), loaded_(loaded), ahead_(look_ahead_slots) {}
+  ListedPaths(FileSystem& files, TextServices& text, const LoadedLines& loaded,
+              std::size_t look_ahead_slots)
+      : files_(files), text_(text), loaded_(loaded), ahead_(look_ahead_slots) {}
 
   // The slot of an entry that the scan did not read ahead.
   static constexpr std::size_t kNotReadAhead = static_cast<std::size_t>(-1);
@@ -79,7 +81,8 @@ class ListedPaths {
   // Asks the cache for the text of that line.
   void FetchLineTextOf(std::size_t slot) const;
 
-  Platform& platform_;
+  FileSystem& files_;
+  TextServices& text_;
   const LoadedLines& loaded_;
   bool indexed_ = false;
   PathIndex index_;

@@ -12,7 +12,7 @@ namespace addkvqs {
 
 bool ListedPaths::MakeCandidateAhead(std::u16string_view directory, std::u16string_view name,
                                      std::u16string& candidate) {
-  const PathStyle& style = platform_.Style();
+  const PathStyle& style = files_.Style();
   if (!indexed_ || !directory_checked_ || !SameUnits(directory, directory_) ||
       !JoinsAfterFirstPart(style, directory, name) || HasInvalidPathCharacter(name)) {
     return false;

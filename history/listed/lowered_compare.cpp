@@ -4,7 +4,7 @@
 
 namespace addkvqs {
 
-bool LowersTo(Platform& platform, std::u16string_view path, std::u16string_view lowered,
+bool LowersTo(TextServices& text, std::u16string_view path, std::u16string_view lowered,
               std::u16string& room) {
   // Lower-casing keeps the length and goes character by character, and a
   // lower-cased character is its own lower-case form: only the stretch from
@@ -22,7 +22,7 @@ bool LowersTo(Platform& platform, std::u16string_view path, std::u16string_view 
   if (begin > 0 && IsLowSurrogate(path[begin]) && IsHighSurrogate(path[begin - 1])) --begin;
   if (end < path.size() && IsHighSurrogate(path[end - 1]) && IsLowSurrogate(path[end])) ++end;
   room.assign(path.substr(begin, end - begin));
-  platform.LowerCase(room);
+  text.LowerCase(room);
   return SameUnits(room, lowered.substr(begin, end - begin));
 }
 

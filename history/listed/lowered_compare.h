@@ -6,13 +6,13 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "platform/text_services.h"
 
 namespace addkvqs {
 
 // Whether `path` lower-cased is `lowered`, a text lower-cased already.
 // `room` is reused from one call to the next.
-bool LowersTo(Platform& platform, std::u16string_view path, std::u16string_view lowered,
+bool LowersTo(TextServices& text, std::u16string_view path, std::u16string_view lowered,
               std::u16string& room);
 
 }  // namespace addkvqs

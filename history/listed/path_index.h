@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "common/cache_hint.h"
-#include "platform/platform.h"
 
 namespace addkvqs {
 

@@ -38,34 +38,34 @@ bool HoldsLoadedBytes(const LoadedLines& loaded, File& file) {
 
 // Raises EFileChangedError where `holds` says the file at `path` does not
 // hold what was loaded.
-void EnsureFileHolds(Platform& platform, const LoadedLines& loaded, std::u16string_view path,
-                     bool (*holds)(const LoadedLines&, File&)) {
+void EnsureFileHolds(FileSystem& files, SystemErrors& errors, const LoadedLines& loaded,
+                     std::u16string_view path, bool (*holds)(const LoadedLines&, File&)) {
   // A file that cannot be read again fails with what went wrong.
-  const std::unique_ptr<File> file = OpenForReading(platform, path);
+  const std::unique_ptr<File> file = OpenForReading(files, errors, path);
   bool unchanged = false;
   try {
     unchanged = holds(loaded, *file);
   } catch (const EOSError& error) {
-    RaiseCannotRead(platform, path, error);
+    RaiseCannotRead(files, errors, path, error);
   }
-  if (!unchanged) throw HistoryFileChanged(FullPathForMessage(platform, path));
+  if (!unchanged) throw HistoryFileChanged(FullPathForMessage(files, path));
 }
 
 }  // namespace
 
-void EnsureUnchangedSinceLoad(Platform& platform, const LoadedLines& loaded,
+void EnsureUnchangedSinceLoad(FileSystem& files, SystemErrors& errors, const LoadedLines& loaded,
                               std::u16string_view path) {
-  EnsureFileHolds(platform, loaded, path, &HoldsLoadedBytes);
+  EnsureFileHolds(files, errors, loaded, path, &HoldsLoadedBytes);
 }
 
-void EnsureStampUnchangedSinceLoad(Platform& platform, const LoadedLines& loaded,
-                                   std::u16string_view path) {
-  EnsureFileHolds(platform, loaded, path, &HoldsLoadedStamp);
+void EnsureStampUnchangedSinceLoad(FileSystem& files, SystemErrors& errors,
+                                   const LoadedLines& loaded, std::u16string_view path) {
+  EnsureFileHolds(files, errors, loaded, path, &HoldsLoadedStamp);
 }
 
-void EnsureWriteUnchangedSinceLoad(Platform& platform, const LoadedLines& loaded,
-                                   std::u16string_view path) {
-  EnsureFileHolds(platform, loaded, path, &HoldsLoadedWrite);
+void EnsureWriteUnchangedSinceLoad(FileSystem& files, SystemErrors& errors,
+                                   const LoadedLines& loaded, std::u16string_view path) {
+  EnsureFileHolds(files, errors, loaded, path, &HoldsLoadedWrite);
 }
 
 }  // namespace addkvqs

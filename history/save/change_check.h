@@ -6,24 +6,25 @@
 #include <string_view>
 
 #include "history/text/loaded_lines.h"
-#include "platform/platform.h"
+#include "platform/file_system.h"
+#include "platform/system_errors.h"
 
 namespace addkvqs {
 
 // Raises EFileChangedError when the file at `path` no longer holds what
 // `loaded` read: its size, last write time or bytes differ. A file that
 // cannot be read again fails as a load would.
-void EnsureUnchangedSinceLoad(Platform& platform, const LoadedLines& loaded,
+void EnsureUnchangedSinceLoad(FileSystem& files, SystemErrors& errors, const LoadedLines& loaded,
                               std::u16string_view path);
 // The same from the size and the times alone (the last write and, where
 // the system tells it, the last change): cheap enough for the moment right
 // before the replacement, once the bytes were compared.
-void EnsureStampUnchangedSinceLoad(Platform& platform, const LoadedLines& loaded,
-                                   std::u16string_view path);
+void EnsureStampUnchangedSinceLoad(FileSystem& files, SystemErrors& errors,
+                                   const LoadedLines& loaded, std::u16string_view path);
 // The same from the size and the last write time alone, for the look once
 // the backup was made: making the backup another name of the file moves
 // the file's change time.
-void EnsureWriteUnchangedSinceLoad(Platform& platform, const LoadedLines& loaded,
-                                   std::u16string_view path);
+void EnsureWriteUnchangedSinceLoad(FileSystem& files, SystemErrors& errors,
+                                   const LoadedLines& loaded, std::u16string_view path);
 
 }  // namespace addkvqs

@@ -11,6 +11,7 @@
 #include "history/text/history_file_access.h"
 #include "history/text/lines.h"
 #include "history/text/pieces.h"
+#include "platform/succeeds.h"
 
 namespace addkvqs {
 namespace {
@@ -68,9 +69,9 @@ class EarliestLine {
 // The save of the lines of one history in its encoding.
 class SaveEncoder {
  public:
-  SaveEncoder(Platform& platform, TextCodec& codec, LoadedLines& loaded,
+  SaveEncoder(FileSystem& files, TextCodec& codec, LoadedLines& loaded,
               const AppendedLines& appended, std::u16string_view history_path)
-      : platform_(platform),
+      : files_(files),
         codec_(codec),
         loaded_(loaded),
         appended_(appended),
@@ -82,7 +83,7 @@ class SaveEncoder {
  private:
   // Raises the error of a line that cannot be saved.
   [[noreturn]] void RaiseLossyLine(std::size_t line, bool at_nul) const {
-    const std::u16string path = FullPathForMessage(platform_, history_path_);
+    const std::u16string path = FullPathForMessage(files_, history_path_);
     if (at_nul) throw NulCharacterInFile(path, line);
     throw LineCannotBeSaved(path, line);
   }
@@ -117,7 +118,7 @@ class SaveEncoder {
   void OfferCodePageLosses(const std::vector<std::u16string>& lines, std::u16string_view joined,
                            std::string_view encoded, EarliestLine& earliest);
 
-  Platform& platform_;
+  FileSystem& files_;
   TextCodec& codec_;
   LoadedLines& loaded_;
   const AppendedLines& appended_;
@@ -312,9 +313,9 @@ bool KeepsLoadedBytes(TextCodec& codec, const LoadedLines& loaded, TextEncoding 
   return units != LineUnits::kSingleByte || codec.EveryAnsiByteRoundTrips();
 }
 
-EncodedHistory EncodeWithoutLoss(Platform& platform, TextCodec& codec, LoadedLines& loaded,
+EncodedHistory EncodeWithoutLoss(FileSystem& files, TextCodec& codec, LoadedLines& loaded,
                                  const AppendedLines& appended, std::u16string_view history_path) {
-  return SaveEncoder(platform, codec, loaded, appended, history_path).Encode();
+  return SaveEncoder(files, codec, loaded, appended, history_path).Encode();
 }
 
 void WriteEncodedInto(File& file, const EncodedHistory& encoded) {
@@ -322,13 +323,13 @@ void WriteEncodedInto(File& file, const EncodedHistory& encoded) {
   WritePiece(file, encoded.text);
 }
 
-void WriteEncodedFile(Platform& platform, std::u16string_view path, const EncodedHistory& encoded,
-                      const FileStamp& original) {
+void WriteEncodedFile(FileSystem& files, SystemErrors& errors, std::u16string_view path,
+                      const EncodedHistory& encoded, const FileStamp& original) {
   std::unique_ptr<File> file;
   try {
-    file = platform.CreateAlways(path);
+    file = files.CreateAlways(path);
   } catch (const EOSError& error) {
-    throw CannotCreateFile(FullPathForMessage(platform, path), platform.ErrorText(error.Code()));
+    throw CannotCreateFile(FullPathForMessage(files, path), errors.ErrorText(error.Code()));
   }
   file->TakeAccessOf(original);
   WriteEncodedInto(*file, encoded);

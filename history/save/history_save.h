@@ -9,7 +9,8 @@
 #include "history/text/appended_lines.h"
 #include "history/text/loaded_lines.h"
 #include "history/text/text_encoding.h"
-#include "platform/platform.h"
+#include "platform/file_system.h"
+#include "platform/system_errors.h"
 
 namespace addkvqs {
 
@@ -29,7 +30,7 @@ bool KeepsLoadedBytes(TextCodec& codec, const LoadedLines& loaded, TextEncoding 
 // encoding; raises EEncodingError naming `history_path` and the first line
 // that would not load back as it is. The text may be put in the room after
 // the loaded bytes.
-EncodedHistory EncodeWithoutLoss(Platform& platform, TextCodec& codec, LoadedLines& loaded,
+EncodedHistory EncodeWithoutLoss(FileSystem& files, TextCodec& codec, LoadedLines& loaded,
                                  const AppendedLines& appended, std::u16string_view history_path);
 
 // Writes the mark, then the text, each in one write where the file takes it
@@ -38,7 +39,7 @@ void WriteEncodedInto(File& file, const EncodedHistory& encoded);
 // Writes the bytes to a new file at `path`, which the close must keep and
 // which takes over the owner and permission bits of the file `original` was
 // taken of; raises EFCreateError or EWriteError.
-void WriteEncodedFile(Platform& platform, std::u16string_view path, const EncodedHistory& encoded,
-                      const FileStamp& original);
+void WriteEncodedFile(FileSystem& files, SystemErrors& errors, std::u16string_view path,
+                      const EncodedHistory& encoded, const FileStamp& original);
 
 }  // namespace addkvqs

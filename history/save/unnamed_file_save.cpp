@@ -4,14 +4,15 @@
 #include <utility>
 
 #include "common/errors.h"
+#include "platform/succeeds.h"
 
 namespace addkvqs {
 
-UnnamedFileSave::UnnamedFileSave(Platform& platform, EncodedHistory encoded,
+UnnamedFileSave::UnnamedFileSave(FileSystem& files, EncodedHistory encoded,
                                  std::u16string_view path, const FileStamp& original)
     : encoded_(std::move(encoded)) {
   // Where no unnamed file can be made, the ordinary save does it all.
-  if (!Succeeds([&] { file_ = platform.CreateUnnamed(path); })) return;
+  if (!Succeeds([&] { file_ = files.CreateUnnamed(path); })) return;
   file_->TakeAccessOf(original);
   try {
     thread_ = std::jthread([this] { WriteAndFlush(); });

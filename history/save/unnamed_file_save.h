@@ -32,17 +32,17 @@
 #include <thread>
 
 #include "history/save/history_save.h"
-#include "platform/platform.h"
+#include "platform/file_system.h"
 
 namespace addkvqs {
 
 class UnnamedFileSave {
  public:
-  // Starts where the platform makes unnamed files and a thread starts, else
+  // Starts where the file system makes unnamed files and a thread starts, else
   // does nothing. The save holds its own copy of `encoded`, and with it the
   // bytes, until the thread is done. The file takes over the owner and
   // permission bits of the file `original` was taken of.
-  UnnamedFileSave(Platform& platform, EncodedHistory encoded, std::u16string_view path,
+  UnnamedFileSave(FileSystem& files, EncodedHistory encoded, std::u16string_view path,
                   const FileStamp& original);
   UnnamedFileSave(const UnnamedFileSave&) = delete;
   UnnamedFileSave& operator=(const UnnamedFileSave&) = delete;

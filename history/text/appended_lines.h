@@ -11,7 +11,6 @@
 #include "history/text/loaded_lines.h"
 #include "history/text/text_encoding.h"
 #include "history/text/unit_text.h"
-#include "platform/platform.h"
 
 namespace addkvqs {
 

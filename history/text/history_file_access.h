@@ -7,18 +7,20 @@
 #include <string_view>
 
 #include "common/errors.h"
-#include "platform/platform.h"
+#include "platform/file_system.h"
+#include "platform/system_errors.h"
 
 namespace addkvqs {
 
 // The full path of `path` where it expands, else `path` as given.
-std::u16string FullPathForMessage(Platform& platform, std::u16string_view path);
+std::u16string FullPathForMessage(FileSystem& files, std::u16string_view path);
 
 // Opens an existing file to read it; raises EFOpenError.
-std::unique_ptr<File> OpenForReading(Platform& platform, std::u16string_view path);
+std::unique_ptr<File> OpenForReading(FileSystem& files, SystemErrors& errors,
+                                     std::u16string_view path);
 
 // EReadError for a failed read of the file at `path`.
-[[noreturn]] void RaiseCannotRead(Platform& platform, std::u16string_view path,
+[[noreturn]] void RaiseCannotRead(FileSystem& files, SystemErrors& errors, std::u16string_view path,
                                   const EOSError& error);
 
 }  // namespace addkvqs

@@ -33,22 +33,22 @@ struct FileContent {
 // Windows heap does, would then copy the whole text into fresh pages; pages
 // that no line is written to are never touched. Where there is not that
 // much memory, the room is made when lines are appended.
-FileContent ReadWholeFile(Platform& platform, std::u16string_view path) {
-  const std::unique_ptr<File> file = OpenForReading(platform, path);
+FileContent ReadWholeFile(FileSystem& files, SystemErrors& errors, std::u16string_view path) {
+  const std::unique_ptr<File> file = OpenForReading(files, errors, path);
   FileContent content;
   try {
     content.stamp = file->Stamp();
     const std::uint64_t size = file->SizeFromPosition();
-    if (size > kLargestHistoryFile) throw FileTooLarge(FullPathForMessage(platform, path));
+    if (size > kLargestHistoryFile) throw FileTooLarge(FullPathForMessage(files, path));
     content.size = static_cast<std::size_t>(size);
     ByteBuffer& bytes = content.bytes;
     if (!bytes.TryResize(GrownRoom(content.size, content.size, kMoreRoom))) {
       bytes.Resize(content.size);
     }
     const std::size_t read = content.size == 0 ? 0 : file->Read(bytes.Data(), content.size);
-    if (read != content.size) throw FileReadShort(FullPathForMessage(platform, path));
+    if (read != content.size) throw FileReadShort(FullPathForMessage(files, path));
   } catch (const EOSError& error) {
-    RaiseCannotRead(platform, path, error);
+    RaiseCannotRead(files, errors, path, error);
   }
   return content;
 }
@@ -102,7 +102,7 @@ std::optional<std::u16string_view> AsNativeCodeUnits(LineUnits units, std::strin
 }  // namespace
 
 void LoadedLines::Load(std::u16string_view path) {
-  FileContent content = ReadWholeFile(platform_, path);
+  FileContent content = ReadWholeFile(files_, errors_, path);
   // The stamp and the encoding stay set where the text then fails to
   // decode; the lines and bytes stay as they were.
   stamp_ = content.stamp;

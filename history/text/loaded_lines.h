@@ -12,7 +12,8 @@
 #include "history/text/byte_buffer.h"
 #include "history/text/line_spans.h"
 #include "history/text/text_encoding.h"
-#include "platform/platform.h"
+#include "platform/file_system.h"
+#include "platform/system_errors.h"
 
 namespace addkvqs {
 
@@ -23,7 +24,8 @@ namespace addkvqs {
 // and those after them are written as one piece.
 class LoadedLines {
  public:
-  LoadedLines(Platform& platform, TextCodec& codec) : platform_(platform), codec_(codec) {}
+  LoadedLines(FileSystem& files, SystemErrors& errors, TextCodec& codec)
+      : files_(files), errors_(errors), codec_(codec) {}
 
   // Puts the lines of the file in place of the lines held. Raises
   // EFOpenError, EReadError or EEncodingError.
@@ -87,7 +89,8 @@ class LoadedLines {
   std::u16string_view LineOfSpan(std::size_t begin, std::size_t length,
                                  std::u16string& scratch) const;
 
-  Platform& platform_;
+  FileSystem& files_;
+  SystemErrors& errors_;
   TextCodec& codec_;
   std::shared_ptr<ByteBuffer> block_ = std::make_shared<ByteBuffer>();
   std::size_t size_ = 0;

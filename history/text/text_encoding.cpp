@@ -7,7 +7,7 @@
 #include "common/errors.h"
 #include "common/text.h"
 #include "common/utf.h"
-#include "platform/platform.h"
+#include "platform/text_services.h"
 
 namespace addkvqs {
 namespace {
@@ -60,10 +60,10 @@ char* PutInUnicodeForm(TextEncoding encoding, std::u16string_view text, char* ou
   return out;
 }
 
-TextCodec::TextCodec(Platform& platform) : ansi_code_page_(platform.AnsiCodePage()) {
+TextCodec::TextCodec(TextServices& text) : ansi_code_page_(text.AnsiCodePage()) {
   try {
-    ansi_ = platform.OpenCodePage(ansi_code_page_);
-    utf8_ = platform.OpenCodePage(kCodePageUtf8);
+    ansi_ = text.OpenCodePage(ansi_code_page_);
+    utf8_ = text.OpenCodePage(kCodePageUtf8);
   } catch (const EOSError&) {
     throw InvalidCodePage();
   }

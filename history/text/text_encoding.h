@@ -13,9 +13,9 @@
 
 namespace addkvqs {
 
-// The codec takes its converters from the platform.
+// The codec takes its converters from the text services.
 class CodePageConverter;
-class Platform;
+class TextServices;
 
 enum class TextEncoding { kAnsi, kUtf8, kUtf16LE, kUtf16BE };
 
@@ -60,7 +60,7 @@ class TextCodec {
   // Reads the ANSI code page and opens the converters of it and of UTF-8,
   // for as many conversions as the run makes; raises EEncodingError
   // "Invalid code page" when the system cannot convert with one of them.
-  explicit TextCodec(Platform& platform);
+  explicit TextCodec(TextServices& text);
   TextCodec(TextCodec&&) noexcept;
   ~TextCodec();
 

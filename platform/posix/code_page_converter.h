@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "platform/text_services.h"
 
 namespace addkvqs::posix {
 

@@ -8,7 +8,7 @@
 
 #include "platform/posix/batch_reader.h"
 #include "platform/posix/native_names.h"
-#include "platform/posix/posix_platform.h"
+#include "platform/posix/posix_file_system.h"
 #include "platform/posix/system_calls.h"
 
 namespace addkvqs::posix {
@@ -63,7 +63,7 @@ bool MeansAbsent(int error) {
 
 }  // namespace
 
-bool PosixPlatform::DirectoryExists(std::u16string_view path) {
+bool PosixFileSystem::DirectoryExists(std::u16string_view path) {
   const std::string native = ToNative(path);
   struct stat status;
   if (Calls().lstat(native.c_str(), &status) != 0) return !MeansAbsent(errno);
@@ -75,7 +75,7 @@ bool PosixPlatform::DirectoryExists(std::u16string_view path) {
   return true;
 }
 
-std::unique_ptr<DirectoryListing> PosixPlatform::FindFiles(std::u16string_view pattern) {
+std::unique_ptr<DirectoryListing> PosixFileSystem::FindFiles(std::u16string_view pattern) {
   // The pattern is the directory joined with "*"; everything is listed.
   if (pattern.empty() || pattern.back() != u'*') ThrowErrno(EINVAL);
   pattern.remove_suffix(1);

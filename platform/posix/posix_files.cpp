@@ -10,8 +10,9 @@
 #include "common/error_messages.h"
 #include "platform/posix/descriptor_io.h"
 #include "platform/posix/native_names.h"
-#include "platform/posix/posix_platform.h"
+#include "platform/posix/posix_file_system.h"
 #include "platform/posix/system_calls.h"
+#include "platform/succeeds.h"
 
 namespace addkvqs::posix {
 namespace {
@@ -259,7 +260,7 @@ void SyncDirectoryOf(const std::string& path) {
 
 }  // namespace
 
-std::unique_ptr<File> PosixPlatform::OpenExisting(std::u16string_view path) {
+std::unique_ptr<File> PosixFileSystem::OpenExisting(std::u16string_view path) {
   // Non-blocking, so that a FIFO or a device named like the file cannot hang
   // the run; only a regular file is accepted.
   const int descriptor =
@@ -272,7 +273,7 @@ std::unique_ptr<File> PosixPlatform::OpenExisting(std::u16string_view path) {
   return std::make_unique<PosixFile>(descriptor);
 }
 
-std::unique_ptr<File> PosixPlatform::CreateAlways(std::u16string_view path) {
+std::unique_ptr<File> PosixFileSystem::CreateAlways(std::u16string_view path) {
   // The file will be moved over the history.
   std::string name = ToNative(path);
   struct stat status;
@@ -284,7 +285,7 @@ std::unique_ptr<File> PosixPlatform::CreateAlways(std::u16string_view path) {
       descriptor, Replacement(IdentityOf(std::move(name), status), written_));
 }
 
-std::unique_ptr<UnnamedFile> PosixPlatform::CreateUnnamed(std::u16string_view path) {
+std::unique_ptr<UnnamedFile> PosixFileSystem::CreateUnnamed(std::u16string_view path) {
   std::string name = ToNative(path);
   const int descriptor =
       Calls().open(DirectoryOf(name).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
@@ -295,7 +296,7 @@ std::unique_ptr<UnnamedFile> PosixPlatform::CreateUnnamed(std::u16string_view pa
       descriptor, Replacement(IdentityOf(std::move(name), status), written_));
 }
 
-bool PosixPlatform::StillNamesWrittenFile(const std::string& name) {
+bool PosixFileSystem::StillNamesWrittenFile(const std::string& name) {
   if (!written_ || written_->name != name) return false;
   struct stat status;
   if (Calls().lstat(name.c_str(), &status) != 0) {
@@ -306,8 +307,9 @@ bool PosixPlatform::StillNamesWrittenFile(const std::string& name) {
          status.st_ino == written_->inode;
 }
 
-void PosixPlatform::ReplaceWithBackup(std::u16string_view replaced, std::u16string_view replacement,
-                                      std::u16string_view backup, const LastLook& last_look) {
+void PosixFileSystem::ReplaceWithBackup(std::u16string_view replaced,
+                                        std::u16string_view replacement, std::u16string_view backup,
+                                        const LastLook& last_look) {
   const std::string target = ToNative(replaced);
   const std::string source = ToNative(replacement);
   const std::string saved = ToNative(backup);
@@ -331,7 +333,7 @@ void PosixPlatform::ReplaceWithBackup(std::u16string_view replaced, std::u16stri
   // that was written, with the owner and mode it was given.
   if (!StillNamesWrittenFile(source)) {
     std::u16string shown(replacement);
-    Succeeds([&] { shown = ExpandFullPath(replacement).path; });
+    Succeeds([&] { shown = ExpandFullPath(*this, replacement).path; });
     throw ReplacementFileChanged(shown);
   }
   if (Calls().rename(source.c_str(), target.c_str()) != 0) ThrowLastErrno();

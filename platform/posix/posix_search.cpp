@@ -9,7 +9,7 @@
 
 #include "platform/posix/full_path.h"
 #include "platform/posix/native_names.h"
-#include "platform/posix/posix_platform.h"
+#include "platform/posix/posix_process.h"
 #include "platform/posix/system_calls.h"
 
 namespace addkvqs::posix {
@@ -66,10 +66,11 @@ std::string OwnDirectory() {
 
 }  // namespace
 
-std::u16string PosixPlatform::SearchExecutable(std::u16string_view name) {
+std::u16string PosixProcess::SearchExecutable(std::u16string_view name) {
+  const std::u16string current = files_.CurrentDirectory();
   std::vector<std::string> directories;
   if (std::string own = OwnDirectory(); !own.empty()) directories.push_back(own);
-  directories.push_back(ToNative(current_directory_));
+  directories.push_back(ToNative(current));
   if (const char* path = std::getenv("PATH")) {
     const std::string_view list = path;
     std::size_t begin = 0;
@@ -81,7 +82,7 @@ std::u16string PosixPlatform::SearchExecutable(std::u16string_view name) {
         // A relative entry is taken against the current directory.
         directories.push_back(entry.front() == '/'
                                   ? std::string(entry)
-                                  : ToNative(*ExpandPath(current_directory_, FromNative(entry))));
+                                  : ToNative(*ExpandPath(current, FromNative(entry))));
       }
       begin = end + 1;
     }

@@ -5,7 +5,7 @@
 #include <climits>
 
 #include "platform/win32/win32_calls.h"
-#include "platform/win32/win32_platform.h"
+#include "platform/win32/win32_text_services.h"
 #include "platform/win32/windows_api.h"
 
 namespace addkvqs::win32 {
@@ -58,7 +58,7 @@ class Win32Converter final : public CodePageConverter {
 
 }  // namespace
 
-std::unique_ptr<CodePageConverter> Win32Platform::OpenCodePage(std::uint32_t code_page) {
+std::unique_ptr<CodePageConverter> Win32TextServices::OpenCodePage(std::uint32_t code_page) {
   CPINFO information;
   if (GetCPInfo(code_page, &information) == FALSE) ThrowLastError();
   return std::make_unique<Win32Converter>(code_page);

@@ -1,7 +1,7 @@
 // Files: the history file opened for reading and the temporary file created
 // for writing.
 #include "platform/win32/win32_calls.h"
-#include "platform/win32/win32_platform.h"
+#include "platform/win32/win32_file_system.h"
 #include "platform/win32/windows_api.h"
 
 namespace addkvqs::win32 {
@@ -82,7 +82,7 @@ class Win32File : public File {
 
 }  // namespace
 
-std::unique_ptr<File> Win32Platform::OpenExisting(std::u16string_view path) {
+std::unique_ptr<File> Win32FileSystem::OpenExisting(std::u16string_view path) {
   // Others may read the file while it is open, but not write it.
   const HANDLE handle = Calls().create_file(ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
                                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -90,14 +90,14 @@ std::unique_ptr<File> Win32Platform::OpenExisting(std::u16string_view path) {
   return std::make_unique<Win32File>(handle, false);
 }
 
-std::unique_ptr<File> Win32Platform::CreateAlways(std::u16string_view path) {
+std::unique_ptr<File> Win32FileSystem::CreateAlways(std::u16string_view path) {
   const HANDLE handle = Calls().create_file(ToWide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                                             nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) ThrowLastError();
   return std::make_unique<Win32File>(handle, true);
 }
 
-std::unique_ptr<UnnamedFile> Win32Platform::CreateUnnamed(std::u16string_view /*path*/) {
+std::unique_ptr<UnnamedFile> Win32FileSystem::CreateUnnamed(std::u16string_view /*path*/) {
   ThrowError(ERROR_NOT_SUPPORTED);
 }
 

@@ -1,7 +1,7 @@
 // The host lookup: the 64-bit probe and the executable search.
 #include <vector>
 
-#include "platform/win32/win32_platform.h"
+#include "platform/win32/win32_process.h"
 #include "platform/win32/windows_api.h"
 
 namespace addkvqs::win32 {
@@ -44,7 +44,7 @@ bool AskWow64() {
 
 }  // namespace
 
-bool Win32Platform::IsWow64() {
+bool Win32Process::IsWow64() {
   // A 64-bit process is never under WoW64, so the call would answer false
   // on 64-bit Windows and send the search to the 32-bit host; such a build
   // runs only on a 64-bit system and answers for it without asking.
@@ -55,7 +55,7 @@ bool Win32Platform::IsWow64() {
 #endif
 }
 
-std::u16string Win32Platform::SearchExecutable(std::u16string_view name) {
+std::u16string Win32Process::SearchExecutable(std::u16string_view name) {
   std::vector<wchar_t> room(kSearchRoom);
   wchar_t* file_part = nullptr;
   // No search path of our own and no default extension: the system's

@@ -1,11 +1,11 @@
 // Paths and directories: full-path expansion, the existence test of a
-// directory, its enumeration and lower-casing.
+// directory and its enumeration.
 #include <algorithm>
 #include <string>
 #include <string_view>
 
 #include "platform/win32/win32_calls.h"
-#include "platform/win32/win32_platform.h"
+#include "platform/win32/win32_file_system.h"
 #include "platform/win32/windows_api.h"
 
 namespace addkvqs::win32 {
@@ -67,37 +67,9 @@ class Win32Listing : public DirectoryListing {
   bool first_pending_ = true;
 };
 
-using LowerCaseCall = decltype(&::CharLowerBuffW);
-
-// CharLowerBuffW belongs to user32, and loading user32 is the dearest part
-// of a short run: it brings up the window system's state for the process
-// (about 45 ms per process under Wine, more than listing 10,000 files).
-// Current systems (and Wine) export the same call from kernelbase, which
-// every process has loaded, and it is taken from there; user32 is loaded
-// only on systems where kernelbase lacks it, such as Windows 7.
-LowerCaseCall FindLowerCaseCall() {
-  const HMODULE kernelbase = GetModuleHandleW(L"kernelbase.dll");
-  if (kernelbase != nullptr) {
-    const FARPROC entry = GetProcAddress(kernelbase, "CharLowerBuffW");
-    if (entry != nullptr) return EntryPointAs<LowerCaseCall>(entry);
-  }
-  // Stays loaded until the process ends, as a linked library would.
-  const HMODULE user32 = LoadLibraryW(L"user32.dll");
-  if (user32 == nullptr) ThrowLastError();
-  const FARPROC entry = GetProcAddress(user32, "CharLowerBuffW");
-  if (entry == nullptr) ThrowLastError();
-  return EntryPointAs<LowerCaseCall>(entry);
-}
-
-// Found on first use, so that a run that compares no path loads nothing.
-LowerCaseCall LowerCaseEntry() {
-  static const LowerCaseCall entry = FindLowerCaseCall();
-  return entry;
-}
-
 }  // namespace
 
-void Win32Platform::ExpandFullPathInto(std::u16string_view path, FullPath& full) {
+void Win32FileSystem::ExpandFullPathInto(std::u16string_view path, FullPath& full) {
   // The call takes the path ended by a NUL: a short one, as nearly every
   // history entry is, goes on the stack, so that expanding an entry makes
   // no heap block.
@@ -129,7 +101,7 @@ void Win32Platform::ExpandFullPathInto(std::u16string_view path, FullPath& full)
   room.resize(length);
 }
 
-bool Win32Platform::DirectoryExists(std::u16string_view path) {
+bool Win32FileSystem::DirectoryExists(std::u16string_view path) {
   const std::wstring name = ToWide(path);
   const DWORD attributes = Calls().get_file_attributes(name.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return !MeansAbsent(GetLastError());
@@ -138,23 +110,11 @@ bool Win32Platform::DirectoryExists(std::u16string_view path) {
   return LinkTargetOpens(name);
 }
 
-std::unique_ptr<DirectoryListing> Win32Platform::FindFiles(std::u16string_view pattern) {
+std::unique_ptr<DirectoryListing> Win32FileSystem::FindFiles(std::u16string_view pattern) {
   WIN32_FIND_DATAW first;
   const HANDLE search = Calls().find_first_file(ToWide(pattern).c_str(), &first);
   if (search == INVALID_HANDLE_VALUE) ThrowLastError();
   return std::make_unique<Win32Listing>(search, first);
-}
-
-void Win32Platform::LowerCase(std::u16string& text) {
-  const LowerCaseCall lower_case = LowerCaseEntry();
-  // The call takes a count of at most a DWORD; strings that long come in
-  // pieces.
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const std::size_t piece = std::min<std::size_t>(text.size() - done, MAXDWORD);
-    lower_case(AsWide(text.data() + done), static_cast<DWORD>(piece));
-    done += piece;
-  }
 }
 
 }  // namespace addkvqs::win32

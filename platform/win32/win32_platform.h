@@ -1,56 +1,32 @@
-// The platform on Windows, on the wide-character Win32 calls.
+// The roles of a Windows system, made once at program start.
 #pragma once
 
-#include "platform/platform.h"
+#include <cstdint>
+
+#include "platform/system_platform.h"
+#include "platform/win32/win32_file_system.h"
+#include "platform/win32/win32_process.h"
+#include "platform/win32/win32_std_streams.h"
+#include "platform/win32/win32_system_errors.h"
+#include "platform/win32/win32_text_services.h"
 
 namespace addkvqs::win32 {
 
-class Win32Platform : public Platform {
+class Win32Platform final : public SystemPlatform {
  public:
   Win32Platform();
 
-  const PathStyle& Style() const override { return kWindowsPathStyle; }
-
-  // Process.
-  CommandLineArguments Arguments() override;
-  std::u16string CurrentDirectory() override;
-  void ChangeDirectory(std::u16string_view path) override;
-
-  // Paths and directories.
-  void ExpandFullPathInto(std::u16string_view path, FullPath& full) override;
-  bool DirectoryExists(std::u16string_view path) override;
-  std::unique_ptr<DirectoryListing> FindFiles(std::u16string_view pattern) override;
-  void LowerCase(std::u16string& text) override;
-
-  // Files and their replacement.
-  std::unique_ptr<File> OpenExisting(std::u16string_view path) override;
-  std::unique_ptr<File> CreateAlways(std::u16string_view path) override;
-  // The system has no files without a name: always ERROR_NOT_SUPPORTED.
-  std::unique_ptr<UnnamedFile> CreateUnnamed(std::u16string_view path) override;
-  void ReplaceWithBackup(std::u16string_view replaced, std::u16string_view replacement,
-                         std::u16string_view backup, const LastLook& last_look) override;
-
-  // Code pages.
-  std::uint32_t AnsiCodePage() override { return ansi_code_page_; }
-  std::unique_ptr<CodePageConverter> OpenCodePage(std::uint32_t code_page) override;
-
-  // Console.
-  // A console takes its output code page, files and pipes the ANSI code page.
-  StreamInfo DescribeStream(StdStream stream) override;
-  void WriteStream(StdStream stream, std::string_view bytes) override;
-
-  FailureKind Classify(ErrorCode code) const override;
-
-  // Host lookup.
-  bool IsWow64() override;
-  std::u16string SearchExecutable(std::u16string_view name) override;
-
-  std::u16string ErrorText(ErrorCode code) override;
+  Platform Roles() override { return {files_, text_, streams_, process_, errors_}; }
 
  private:
   // Read once at start: the console streams and the history file use the
   // same number for the whole run.
-  std::uint32_t ansi_code_page_;
+  const std::uint32_t ansi_code_page_;
+  Win32FileSystem files_;
+  Win32TextServices text_;
+  Win32StdStreams streams_;
+  Win32Process process_;
+  Win32SystemErrors errors_;
 };
 
 }  // namespace addkvqs::win32

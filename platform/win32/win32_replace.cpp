@@ -2,7 +2,7 @@
 // history file moved back when the call failed after moving it aside.
 #include "common/error_messages.h"
 #include "platform/win32/win32_calls.h"
-#include "platform/win32/win32_platform.h"
+#include "platform/win32/win32_file_system.h"
 #include "platform/win32/windows_api.h"
 
 namespace addkvqs::win32 {
@@ -20,8 +20,9 @@ bool LeftHistoryAsBackup(DWORD error) {
 
 }  // namespace
 
-void Win32Platform::ReplaceWithBackup(std::u16string_view replaced, std::u16string_view replacement,
-                                      std::u16string_view backup, const LastLook& last_look) {
+void Win32FileSystem::ReplaceWithBackup(std::u16string_view replaced,
+                                        std::u16string_view replacement, std::u16string_view backup,
+                                        const LastLook& last_look) {
   const std::wstring replaced_name = ToWide(replaced);
   const std::wstring backup_name = ToWide(backup);
   // The system makes the backup and puts the new file in place in one

@@ -13,12 +13,12 @@
 
 namespace {
 
-using addkvqs::Platform;
+using addkvqs::TextServices;
 using addkvqs::differential::DumpWriter;
 
 struct Section {
   std::string_view name;
-  void (*dump)(Platform&, DumpWriter&);
+  void (*dump)(TextServices&, DumpWriter&);
 };
 
 constexpr Section kSections[] = {
@@ -38,23 +38,25 @@ const Section* FindSection(std::string_view name) {
 
 int main(int argc, char** argv) {
   // Only main's own split of the arguments is used, on either system.
-  const auto platform = addkvqs::MakeSystemPlatform(argc, argv);
-  DumpWriter out(*platform);
+  const auto system = addkvqs::MakeSystemPlatform(argc, argv);
+  const addkvqs::Platform platform = system->Roles();
+  DumpWriter out(platform.streams);
   try {
     if (argc == 1) {
-      for (const Section& section : kSections) section.dump(*platform, out);
+      for (const Section& section : kSections) section.dump(platform.text, out);
     }
     for (int i = 1; i < argc; ++i) {
       const Section* section = FindSection(argv[i]);
       if (section == nullptr) {
-        platform->WriteStream(addkvqs::StdStream::kError, "differential_dump: unknown section\n");
+        platform.streams.WriteStream(addkvqs::StdStream::kError,
+                                     "differential_dump: unknown section\n");
         return 2;
       }
-      section->dump(*platform, out);
+      section->dump(platform.text, out);
     }
     out.Flush();
   } catch (const std::exception&) {
-    platform->WriteStream(addkvqs::StdStream::kError, "differential_dump: write failed\n");
+    platform.streams.WriteStream(addkvqs::StdStream::kError, "differential_dump: write failed\n");
     return 1;
   }
   return 0;

@@ -44,7 +44,7 @@ void DumpWriter::Line(std::string_view section, std::string_view input, std::str
 }
 
 void DumpWriter::Flush() {
-  platform_.WriteStream(StdStream::kOutput, buffer_);
+  streams_.WriteStream(StdStream::kOutput, buffer_);
   buffer_.clear();
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "platform/std_streams.h"
 
 namespace addkvqs::differential {
 
@@ -23,16 +23,16 @@ std::string HexOfUnits(std::u16string_view units);
 std::string ResultOfText(const std::optional<std::u16string>& text);
 std::string ResultOfBytes(std::string_view bytes);
 
-// Collects lines and hands them to the platform's standard output in large
-// pieces; the platform's own stream write keeps the bytes as they are.
+// Collects lines and hands them to the system's standard output in large
+// pieces; the system's own stream write keeps the bytes as they are.
 class DumpWriter {
  public:
-  explicit DumpWriter(Platform& platform) : platform_(platform) {}
+  explicit DumpWriter(StdStreams& streams) : streams_(streams) {}
   void Line(std::string_view section, std::string_view input, std::string_view result);
   void Flush();
 
  private:
-  Platform& platform_;
+  StdStreams& streams_;
   std::string buffer_;
 };
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/code_pages.h"
+#include "platform/succeeds.h"
 #include "tests/differential/byte_strings.h"
 
 namespace addkvqs::differential {
@@ -38,9 +40,10 @@ std::u16string SurrogatePair(char32_t code_point) {
           static_cast<char16_t>(0xDC00 + (offset & 0x3FF))};
 }
 
-void LowerOne(Platform& platform, DumpWriter& out, std::string_view section, std::u16string text) {
+void LowerOne(TextServices& services, DumpWriter& out, std::string_view section,
+              std::u16string text) {
   const std::string input = HexOfUnits(text);
-  platform.LowerCase(text);
+  services.LowerCase(text);
   out.Line(section, input, HexOfUnits(text));
 }
 
@@ -59,10 +62,10 @@ void DecodeAnsi(const CodePageConverter& converter, DumpWriter& out, std::string
   out.Line(section, HexOfBytes(bytes), ResultOfText(converter.Decode(bytes, /*strict=*/false)));
 }
 
-void DumpCodePage(Platform& platform, DumpWriter& out, std::uint32_t code_page) {
+void DumpCodePage(TextServices& services, DumpWriter& out, std::uint32_t code_page) {
   const std::string number = std::to_string(code_page);
   std::unique_ptr<CodePageConverter> converter;
-  const bool usable = Succeeds([&] { converter = platform.OpenCodePage(code_page); });
+  const bool usable = Succeeds([&] { converter = services.OpenCodePage(code_page); });
   out.Line("usable", number, usable ? "1" : "0");
   if (!usable) return;
 
@@ -93,18 +96,18 @@ void DumpCodePage(Platform& platform, DumpWriter& out, std::uint32_t code_page) 
 
 }  // namespace
 
-void DumpLowerCase(Platform& platform, DumpWriter& out) {
+void DumpLowerCase(TextServices& services, DumpWriter& out) {
   for (std::uint32_t unit = 0; unit <= 0xFFFF; ++unit) {
-    LowerOne(platform, out, "lower", std::u16string(1, static_cast<char16_t>(unit)));
+    LowerOne(services, out, "lower", std::u16string(1, static_cast<char16_t>(unit)));
   }
   for (char32_t code_point : kSupplementary) {
-    LowerOne(platform, out, "lower-pair", SurrogatePair(code_point));
+    LowerOne(services, out, "lower-pair", SurrogatePair(code_point));
   }
-  for (const std::u16string& text : kStrings) LowerOne(platform, out, "lower-string", text);
+  for (const std::u16string& text : kStrings) LowerOne(services, out, "lower-string", text);
 }
 
-void DumpStrictUtf8(Platform& platform, DumpWriter& out) {
-  const std::unique_ptr<CodePageConverter> utf8 = platform.OpenCodePage(kCodePageUtf8);
+void DumpStrictUtf8(TextServices& services, DumpWriter& out) {
+  const std::unique_ptr<CodePageConverter> utf8 = services.OpenCodePage(kCodePageUtf8);
   for (unsigned b = 0; b <= 0xFF; ++b) {
     DecodeStrict(*utf8, out, "utf8-1", std::string(1, static_cast<char>(b)));
   }
@@ -126,8 +129,8 @@ void DumpStrictUtf8(Platform& platform, DumpWriter& out) {
   DecodeAll(*utf8, out, "utf8-random", RandomMixed(100000, 0x485354));
 }
 
-void DumpCodePages(Platform& platform, DumpWriter& out) {
-  for (std::uint32_t code_page : kCodePages) DumpCodePage(platform, out, code_page);
+void DumpCodePages(TextServices& services, DumpWriter& out) {
+  for (std::uint32_t code_page : kCodePages) DumpCodePage(services, out, code_page);
 }
 
 }  // namespace addkvqs::differential

@@ -60,10 +60,11 @@ class LargeDirectory : public ::testing::Test {
   static std::vector<std::string> Listed(std::size_t limit = SIZE_MAX, bool slow = false) {
     char program[] = "addkvqs";
     char* argv[] = {program, nullptr};
-    posix::PosixPlatform platform(1, argv);
+    posix::PosixPlatform system(1, argv);
+    const Platform platform = system.Roles();
     std::vector<std::string> names;
     std::unique_ptr<DirectoryListing> listing =
-        platform.FindFiles(posix::FromNative(root_->Path() + "/*"));
+        platform.files.FindFiles(posix::FromNative(root_->Path() + "/*"));
     EXPECT_NE(listing, nullptr);
     DirectoryEntry entry;
     while (names.size() < limit && listing->Next(entry)) {

@@ -23,7 +23,8 @@ struct PosixFailures : ::testing::Test {
   ScratchRoot root;
   char program[8] = "addkvqs";
   char* argv[2] = {program, nullptr};
-  posix::PosixPlatform platform{1, argv};
+  posix::PosixPlatform system{1, argv};
+  const Platform platform = system.Roles();
 };
 
 // The code the call raised, or -1 where it raised nothing.
@@ -47,36 +48,36 @@ TEST_F(PosixFailures, EachFailedCallRaisesItsErrno) {
   WriteBytes(root / "file", "bytes");
   const FailingCall cases[] = {
       {"switch to a missing directory",
-       [](PosixFailures& t) { t.platform.ChangeDirectory(t.Path("missing")); }, ENOENT},
-      {"switch to a file", [](PosixFailures& t) { t.platform.ChangeDirectory(t.Path("file")); },
-       ENOTDIR},
-      {"expansion of the empty path", [](PosixFailures& t) { t.platform.ExpandFullPath(u""); },
-       EINVAL},
+       [](PosixFailures& t) { t.platform.files.ChangeDirectory(t.Path("missing")); }, ENOENT},
+      {"switch to a file",
+       [](PosixFailures& t) { t.platform.files.ChangeDirectory(t.Path("file")); }, ENOTDIR},
+      {"expansion of the empty path",
+       [](PosixFailures& t) { ExpandFullPath(t.platform.files, u""); }, EINVAL},
       {"listing of a missing directory",
-       [](PosixFailures& t) { t.platform.FindFiles(t.Path("missing/*")); }, ENOENT},
-      {"listing of a file", [](PosixFailures& t) { t.platform.FindFiles(t.Path("file/*")); },
+       [](PosixFailures& t) { t.platform.files.FindFiles(t.Path("missing/*")); }, ENOENT},
+      {"listing of a file", [](PosixFailures& t) { t.platform.files.FindFiles(t.Path("file/*")); },
        ENOTDIR},
-      {"a code page without a converter", [](PosixFailures& t) { t.platform.OpenCodePage(1); },
+      {"a code page without a converter", [](PosixFailures& t) { t.platform.text.OpenCodePage(1); },
        EINVAL},
       {"an unnamed file in a missing directory",
-       [](PosixFailures& t) { t.platform.CreateUnnamed(t.Path("missing/KVR.~ST")); }, ENOENT},
+       [](PosixFailures& t) { t.platform.files.CreateUnnamed(t.Path("missing/KVR.~ST")); }, ENOENT},
   };
   for (const FailingCall& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::u16string before = platform.CurrentDirectory();
+    const std::u16string before = platform.files.CurrentDirectory();
     EXPECT_EQ(RaisedCode([&] { c.call(*this); }), c.error);
-    EXPECT_EQ(platform.CurrentDirectory(), before);
+    EXPECT_EQ(platform.files.CurrentDirectory(), before);
   }
   // The same calls go through where the system lets them.
-  EXPECT_EQ(RaisedCode([&] { platform.ChangeDirectory(Path("here")); }), -1);
-  EXPECT_EQ(platform.CurrentDirectory(), Path("here"));
-  EXPECT_EQ(RaisedCode([&] { platform.FindFiles(Path("here/*")); }), -1);
+  EXPECT_EQ(RaisedCode([&] { platform.files.ChangeDirectory(Path("here")); }), -1);
+  EXPECT_EQ(platform.files.CurrentDirectory(), Path("here"));
+  EXPECT_EQ(RaisedCode([&] { platform.files.FindFiles(Path("here/*")); }), -1);
 }
 
 // A write that the system refuses raises its errno; one that it takes in
 // part answers the bytes it took.
 TEST_F(PosixFailures, AFileWriteRaisesWhatTheSystemRefusedItWith) {
-  const std::unique_ptr<File> file = platform.CreateAlways(Path("written"));
+  const std::unique_ptr<File> file = platform.files.CreateAlways(Path("written"));
   posix::SystemCalls& calls = posix::Calls();
   const posix::SystemCalls saved = calls;
   calls.write = [](int, const void*, size_t) -> ssize_t {

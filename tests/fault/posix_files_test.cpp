@@ -22,19 +22,20 @@ struct PosixFiles : ::testing::Test {
   ScratchRoot root;
   char program[8] = "addkvqs";
   char* argv[2] = {program, nullptr};
-  posix::PosixPlatform platform{1, argv};
+  posix::PosixPlatform system{1, argv};
+  const Platform platform = system.Roles();
 };
 
 TEST_F(PosixFiles, AnUnnamedFileTakesTheNameOnlyWhenClosed) {
   WriteBytes(root / "KVR.~ST", "left by an earlier run");
   {
-    const std::unique_ptr<UnnamedFile> dropped = platform.CreateUnnamed(Path("KVR.~ST"));
+    const std::unique_ptr<UnnamedFile> dropped = platform.files.CreateUnnamed(Path("KVR.~ST"));
     ASSERT_NE(dropped, nullptr);
     dropped->Write("dropped", 7);
     dropped->Flush();
   }
   EXPECT_EQ(Inspect(root / "KVR.~ST"), FileState::Regular("left by an earlier run"));
-  const std::unique_ptr<UnnamedFile> file = platform.CreateUnnamed(Path("KVR.~ST"));
+  const std::unique_ptr<UnnamedFile> file = platform.files.CreateUnnamed(Path("KVR.~ST"));
   ASSERT_NE(file, nullptr);
   file->Write("new", 3);
   file->Flush();
@@ -68,7 +69,7 @@ TEST_F(PosixFiles, AnUnnamedFileIsNotNamedInPlaceOfWhatTheCreateRefuses) {
     RemoveTree(root / "KVR.~ST");
     WriteBytes(root / "victim", "victim bytes");
     c.plant(root);
-    const std::unique_ptr<UnnamedFile> file = platform.CreateUnnamed(Path("KVR.~ST"));
+    const std::unique_ptr<UnnamedFile> file = platform.files.CreateUnnamed(Path("KVR.~ST"));
     ASSERT_NE(file, nullptr);
     file->Write("new", 3);
     file->Flush();
@@ -89,12 +90,12 @@ TEST_F(PosixFiles, AnUnnamedFileIsNotNamedInPlaceOfWhatTheCreateRefuses) {
 // before it touches anything.
 TEST_F(PosixFiles, AReplacementWithoutAHistoryKeepsTheOlderBackup) {
   WriteBytes(root / "KVR.HST.BAK", "an earlier run's backup");
-  const std::unique_ptr<File> file = platform.CreateAlways(Path("KVR.~ST"));
+  const std::unique_ptr<File> file = platform.files.CreateAlways(Path("KVR.~ST"));
   file->Write("new", 3);
   file->Close();
   int error = 0;
   try {
-    platform.ReplaceWithBackup(Path("KVR.HST"), Path("KVR.~ST"), Path("KVR.HST.BAK"), [] {});
+    platform.files.ReplaceWithBackup(Path("KVR.HST"), Path("KVR.~ST"), Path("KVR.HST.BAK"), [] {});
   } catch (const EOSError& raised) {
     error = static_cast<int>(raised.Code());
   }

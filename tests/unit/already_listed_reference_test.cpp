@@ -38,8 +38,8 @@
 #include "platform/platform.h"
 #include "platform/system_platform.h"
 #include "tests/support/entry_spellings.h"
-#include "tests/support/fake_platform.h"
-#include "tests/support/forwarding_platform.h"
+#include "tests/support/fake_system.h"
+#include "tests/support/forwarding_std_streams.h"
 #include "tests/support/raised.h"
 
 namespace addkvqs {
@@ -60,19 +60,18 @@ class PerCallFilter {
   bool operator()(std::u16string_view directory, const DirectoryEntry& entry,
                   std::size_t /*slot*/ = 0) {
     const std::u16string candidate =
-        JoinPath(run_.platform.Style(), directory, entry.name, JoinCheck::kValidating);
+        JoinPath(run_.files.Style(), directory, entry.name, JoinCheck::kValidating);
     std::u16string scratch;
     for (std::size_t i = 0; i < loaded_.Count(); ++i) {
       const std::u16string line(loaded_.Line(i, scratch));
       // Longer than four code units, "zf" with letter case, "@" fourth.
       if (line.size() <= 4 || line[0] != u'z' || line[1] != u'f' || line[3] != u'@') continue;
       std::u16string expanded;
-      Succeeds([&] {
-        expanded = run_.platform.ExpandFullPath(std::u16string_view(line).substr(4)).path;
-      });
+      Succeeds(
+          [&] { expanded = ExpandFullPath(run_.files, std::u16string_view(line).substr(4)).path; });
       std::u16string lowered_candidate = candidate;
-      run_.platform.LowerCase(lowered_candidate);
-      run_.platform.LowerCase(expanded);
+      run_.text.LowerCase(lowered_candidate);
+      run_.text.LowerCase(expanded);
       if (lowered_candidate == expanded) {
         ++run_.counters.SkippedCount;
         run_.reporter.FileSkipped(entry.name);
@@ -151,15 +150,16 @@ std::string Difference(const ScanOutcome& indexed, const ScanOutcome& reference)
 // Runs the scan over `directory` the way the merge does, with the target
 // directory current.
 template <typename Filter>
-ScanOutcome RunScan(Platform& system, const History& history, std::u16string_view directory) {
-  testing::ForwardingPlatform platform(system, testing::StreamUse::kKept);
-  Console console(platform);
+ScanOutcome RunScan(const Platform& system, const History& history, std::u16string_view directory) {
+  testing::ForwardingStdStreams streams(system.streams, testing::StreamUse::kKept);
+  const Platform platform = testing::WithStreams(system, streams);
+  Console console(platform.streams, platform.text, platform.errors);
   ConsoleMergeReporter reporter(console);
   RunCounters counters;
-  RunContext run{platform, reporter, counters};
+  RunContext run{platform.files, platform.text, platform.errors, reporter, counters};
   ScanOutcome outcome;
-  const std::u16string saved = platform.CurrentDirectory();
-  platform.ChangeDirectory(directory);
+  const std::u16string saved = platform.files.CurrentDirectory();
+  platform.files.ChangeDirectory(directory);
   try {
     Filter filter(run, history.Loaded());
     const auto keep = [&](std::u16string_view path) { outcome.kept.emplace_back(path); };
@@ -171,20 +171,21 @@ ScanOutcome RunScan(Platform& system, const History& history, std::u16string_vie
         filter.LookAhead(at, entry, slot);
       };
     }
-    ScanMatchingFiles(platform, directory, u"*.kvq", std::ref(filter), keep, look_ahead);
+    ScanMatchingFiles(platform.files, platform.errors, directory, u"*.kvq", std::ref(filter), keep,
+                      look_ahead);
   } catch (const Exception& error) {
     outcome.error = testing::ErrorLineOf(error);
   }
   console.FlushAtExit();
-  platform.ChangeDirectory(saved);
-  outcome.output = platform.Kept(StdStream::kOutput);
+  platform.files.ChangeDirectory(saved);
+  outcome.output = streams.Kept(StdStream::kOutput);
   outcome.skipped = counters.SkippedCount;
   return outcome;
 }
 
 // Both filters over the same history and directory; they must agree in
 // everything. Answers the reference's outcome.
-ScanOutcome ExpectFiltersAgree(Platform& platform, const History& history,
+ScanOutcome ExpectFiltersAgree(const Platform& platform, const History& history,
                                std::u16string_view directory) {
   const ScanOutcome reference = RunScan<PerCallFilter>(platform, history, directory);
   const ScanOutcome indexed = RunScan<AlreadyListedFilter>(platform, history, directory);
@@ -409,7 +410,6 @@ std::string Encoded(const TextCodec& codec, TextEncoding encoding,
 class RealDirectory : public ::testing::TestWithParam<TextEncoding> {
  protected:
   void SetUp() override {
-    platform_ = MakeSystemPlatform(0, nullptr);
     // Named after the test, since the tests may run side by side.
     static int counter = 0;
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -420,10 +420,10 @@ class RealDirectory : public ::testing::TestWithParam<TextEncoding> {
     root_ = std::filesystem::temp_directory_path() / name.str();
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_);
-    const FullPath full = platform_->ExpandFullPath(root_.u16string());
-    const PathStyle& style = platform_->Style();
+    const FullPath full = ExpandFullPath(platform_.files, root_.u16string());
+    const PathStyle& style = platform_.files.Style();
     where_ = {full.path, style.separator, style.windows_form};
-    codec_ = std::make_unique<TextCodec>(*platform_);
+    codec_ = std::make_unique<TextCodec>(platform_.text);
   }
   void TearDown() override {
     std::error_code ignored;
@@ -459,43 +459,45 @@ class RealDirectory : public ::testing::TestWithParam<TextEncoding> {
   // the target directory as it is and with a trailing separator.
   ScanOutcome CompareFilters(const Generated& generated) {
     WriteDirectory(generated);
-    History history(*platform_);
+    History history(platform_.files, platform_.text, platform_.errors);
     history.LoadFromFile(HistoryPath());
     EXPECT_EQ(history.Lines(), generated.lines) << "the history did not load as written";
-    const ScanOutcome reference = ExpectFiltersAgree(*platform_, history, where_.base);
-    ExpectFiltersAgree(*platform_, history, where_.base + where_.separator);
+    const ScanOutcome reference = ExpectFiltersAgree(platform_, history, where_.base);
+    ExpectFiltersAgree(platform_, history, where_.base + where_.separator);
     return reference;
   }
 
   // A whole merge with the product filter inside: the console and the saved
   // file must be what the reference's answers make of them.
   void ExpectMergeFollows(const Generated& generated, const ScanOutcome& reference) {
-    testing::ForwardingPlatform platform(*platform_, testing::StreamUse::kKept);
-    Console console(platform);
+    testing::ForwardingStdStreams streams(platform_.streams, testing::StreamUse::kKept);
+    const Platform platform = testing::WithStreams(platform_, streams);
+    Console console(platform.streams, platform.text, platform.errors);
     ConsoleMergeReporter reporter(console);
     RunCounters counters;
-    RunContext run{platform, reporter, counters};
+    RunContext run{platform.files, platform.text, platform.errors, reporter, counters};
     AddKVQsToKVRHST(run, where_.base);
     console.FlushAtExit();
 
     std::string expected_output = reference.output;
     std::vector<std::u16string> expected_lines = generated.lines;
     const auto output_converter =
-        platform.OpenCodePage(platform.DescribeStream(StdStream::kOutput).code_page);
+        platform.text.OpenCodePage(platform.streams.DescribeStream(StdStream::kOutput).code_page);
     ASSERT_NE(output_converter, nullptr);
     for (const std::u16string& path : reference.kept) {
       expected_output += output_converter->Encode(
-          u"Adding:   " + std::u16string(FileNamePart(platform.Style(), path)) + u"\r\n");
+          u"Adding:   " + std::u16string(FileNamePart(platform.files.Style(), path)) + u"\r\n");
       expected_lines.push_back(u"zf=@" + path);
     }
-    EXPECT_EQ(platform.Kept(StdStream::kOutput), expected_output);
+    EXPECT_EQ(streams.Kept(StdStream::kOutput), expected_output);
     EXPECT_EQ(counters.SkippedCount, reference.skipped);
     std::ifstream saved(root_ / "KVR.HST", std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(saved)), {});
     EXPECT_EQ(bytes, Encoded(*codec_, GetParam(), expected_lines));
   }
 
-  std::unique_ptr<Platform> platform_;
+  std::unique_ptr<SystemPlatform> system_ = MakeSystemPlatform(0, nullptr);
+  Platform platform_ = system_->Roles();
   std::filesystem::path root_;
   Where where_;
   std::unique_ptr<TextCodec> codec_;
@@ -505,7 +507,8 @@ TEST_P(RealDirectory, EveryFormOfEntryGetsTheSameAnswerFromBothFilters) {
   const Generated generated = GenerateForms(where_, Keeper());
   const ScanOutcome reference = CompareFilters(generated);
   EXPECT_EQ(reference.error, u"");
-  const std::set<std::u16string> skipped = SkippedFiles(generated, reference, platform_->Style());
+  const std::set<std::u16string> skipped =
+      SkippedFiles(generated, reference, platform_.files.Style());
   EXPECT_EQ(skipped, generated.listed)
       << "skipped but not listed:" << Missing(skipped, generated.listed, generated)
       << "\nlisted but not skipped:" << Missing(generated.listed, skipped, generated);
@@ -541,7 +544,7 @@ TEST_P(RealDirectory, AnEmptyHistoryOrOneWithoutEntriesListsNothing) {
 }
 
 TEST_P(RealDirectory, AFileNameWithAnInvalidPathCharacterFailsInBothFilters) {
-  if (platform_->Style().windows_form) GTEST_SKIP() << "such names cannot be made here";
+  if (platform_.files.Style().windows_form) GTEST_SKIP() << "such names cannot be made here";
   Generated generated = GenerateForms(where_, Keeper());
   generated.files.push_back(u"bad|name.kvq");
   const ScanOutcome reference = CompareFilters(generated);
@@ -591,26 +594,27 @@ class WindowsStyle : public ::testing::TestWithParam<WindowsCase> {
   // The target directory and its listing, with another directory current
   // before the scan, and a console that writes UTF-8; an entry holding a wildcard cannot be
   // expanded, so that a failed expansion is tried.
-  static std::unique_ptr<testing::FakePlatform> WithListing(
+  static std::unique_ptr<testing::FakeSystem> WithListing(
       const std::vector<DirectoryEntry>& entries) {
-    auto platform = std::make_unique<testing::FakePlatform>(kWindowsPathStyle);
-    platform->current_directory = u"C:\\Users\\someone";
-    platform->redirected_code_page = kCodePageUtf8;
-    platform->expander = [](std::u16string_view current,
-                            std::u16string_view path) -> std::optional<std::u16string> {
+    auto platform = std::make_unique<testing::FakeSystem>(kWindowsPathStyle);
+    platform->files.current_directory = u"C:\\Users\\someone";
+    platform->streams.redirected_code_page = kCodePageUtf8;
+    platform->files.expander = [](std::u16string_view current,
+                                  std::u16string_view path) -> std::optional<std::u16string> {
       if (path.find_first_of(u"*?") != std::u16string_view::npos) return std::nullopt;
       return testing::WindowsFullPath(current, path);
     };
     std::u16string target = GetParam().target;
-    platform->listings[JoinPath(kWindowsPathStyle, target, u"*", JoinCheck::kPlain)] = entries;
+    platform->files.listings[JoinPath(kWindowsPathStyle, target, u"*", JoinCheck::kPlain)] =
+        entries;
     if (target.back() == u'\\') target.pop_back();
-    platform->existing_directories = {platform->current_directory, std::u16string(kDirectory),
-                                      target};
+    platform->files.existing_directories = {platform->files.current_directory,
+                                            std::u16string(kDirectory), target};
     return platform;
   }
 
   // The lines as a UTF-16LE history file loaded, which holds any unit.
-  static std::unique_ptr<History> Loaded(testing::FakePlatform& platform,
+  static std::unique_ptr<History> Loaded(testing::FakeSystem& platform,
                                          const std::vector<std::u16string>& lines) {
     std::string bytes = "\xFF\xFE";
     for (const std::u16string& line : lines) {
@@ -620,8 +624,8 @@ class WindowsStyle : public ::testing::TestWithParam<WindowsCase> {
       }
     }
     const std::u16string path = std::u16string(kDirectory) + u"\\KVR.HST";
-    platform.files[path] = bytes;
-    auto history = std::make_unique<History>(platform);
+    platform.files.files[path] = bytes;
+    auto history = std::make_unique<History>(platform.files, platform.text, platform.errors);
     history->LoadFromFile(path);
     return history;
   }
@@ -633,7 +637,7 @@ TEST_P(WindowsStyle, EveryFormOfEntryGetsTheSameAnswerFromBothFilters) {
   const auto platform = WithListing(entries);
   const std::unique_ptr<History> history = Loaded(*platform, generated.lines);
 
-  const ScanOutcome reference = ExpectFiltersAgree(*platform, *history, GetParam().target);
+  const ScanOutcome reference = ExpectFiltersAgree(platform->Roles(), *history, GetParam().target);
   std::string expected_output;
   for (const DirectoryEntry& entry : entries) {
     if (generated.listed.contains(entry.name)) {
@@ -652,7 +656,8 @@ TEST_P(WindowsStyle, RandomNamesAndHistoriesGetTheSameAnswersFromBothFilters) {
         where_, seed, [](std::u16string_view text) { return !HasUnpairedSurrogate(text); });
     const auto platform = WithListing(Listing(generated));
     const std::unique_ptr<History> history = Loaded(*platform, generated.lines);
-    const ScanOutcome reference = ExpectFiltersAgree(*platform, *history, GetParam().target);
+    const ScanOutcome reference =
+        ExpectFiltersAgree(platform->Roles(), *history, GetParam().target);
     EXPECT_GT(reference.skipped, 0);
     EXPECT_FALSE(reference.kept.empty());
   }
@@ -664,7 +669,7 @@ TEST_P(WindowsStyle, AFileNameWithAnInvalidPathCharacterFailsInBothFilters) {
   generated.files.insert(generated.files.begin(), u"bad<name.kvq");
   const auto platform = WithListing(Listing(generated));
   const std::unique_ptr<History> history = Loaded(*platform, generated.lines);
-  const ScanOutcome reference = ExpectFiltersAgree(*platform, *history, GetParam().target);
+  const ScanOutcome reference = ExpectFiltersAgree(platform->Roles(), *history, GetParam().target);
   EXPECT_EQ(reference.error, u"EArgumentException: Invalid characters in path");
   EXPECT_EQ(reference.skipped, static_cast<std::int32_t>(generated.listed.size()));
 }

@@ -8,8 +8,8 @@
 #include "common/utf.h"
 #include "history/listed/lowered_compare.h"
 #include "tests/support/entry_spellings.h"
-#include "tests/support/fake_platform.h"
-#include "tests/support/forwarding_platform.h"
+#include "tests/support/fake_system.h"
+#include "tests/support/forwarding_text_services.h"
 #include "tests/support/show.h"
 
 namespace addkvqs {
@@ -18,7 +18,7 @@ namespace {
 using testing::DirectoryPlaces;
 using testing::EntrySpelling;
 using testing::EntrySpellings;
-using testing::FakePlatform;
+using testing::FakeSystem;
 using testing::Filled;
 using testing::Show;
 using testing::SpellingPlaces;
@@ -42,9 +42,9 @@ struct FilterCase {
 class AlreadyListedTest : public ::testing::Test {
  protected:
   AlreadyListedTest() {
-    platform_.current_directory = u"C:\\data";
+    platform_.files.current_directory = u"C:\\data";
     // An entry path that the expansion refuses.
-    platform_.expansion_results[u"\\\\bad"] = {false, u"", 123};
+    platform_.files.expansion_results[u"\\\\bad"] = {false, u"", 123};
   }
 
   std::unique_ptr<History> Loaded(const Lines& lines) {
@@ -52,8 +52,8 @@ class AlreadyListedTest : public ::testing::Test {
     for (const std::u16string& line : lines) {
       bytes += Utf8(line) + "\r\n";
     }
-    platform_.files[u"C:\\data\\KVR.HST"] = "\xEF\xBB\xBF" + bytes;
-    auto history = std::make_unique<History>(platform_);
+    platform_.files.files[u"C:\\data\\KVR.HST"] = "\xEF\xBB\xBF" + bytes;
+    auto history = std::make_unique<History>(platform_.files, platform_.text, platform_.errors);
     history->LoadFromFile(u"C:\\data\\KVR.HST");
     return history;
   }
@@ -62,22 +62,22 @@ class AlreadyListedTest : public ::testing::Test {
   // and writes.
   void ExpectFilterSays(const FilterCase& c) {
     SCOPED_TRACE(c.what);
-    platform_.stream_writes.clear();
+    platform_.streams.stream_writes.clear();
     counters_ = {};
     const auto history = Loaded(c.history);
     AlreadyListedFilter is_already_listed(run_, history->Loaded());
     EXPECT_EQ(is_already_listed(c.directory, {c.name, false}), c.listed);
     EXPECT_EQ(counters_.SkippedCount, c.listed ? 1 : 0);
     EXPECT_EQ(counters_.AddedCount, 0);
-    EXPECT_EQ(platform_.Written(StdStream::kOutput),
+    EXPECT_EQ(platform_.streams.Written(StdStream::kOutput),
               c.listed ? "Skipping: " + Utf8(c.name) + "\r\n" : "");
   }
 
-  FakePlatform platform_;
-  Console console_{platform_};
+  FakeSystem platform_;
+  Console console_{platform_.streams, platform_.text, platform_.errors};
   ConsoleMergeReporter reporter_{console_};
   RunCounters counters_;
-  RunContext run_{platform_, reporter_, counters_};
+  RunContext run_{platform_.files, platform_.text, platform_.errors, reporter_, counters_};
 };
 
 // The spellings of an entry are in the shared table (the test after this
@@ -119,16 +119,16 @@ TEST_F(AlreadyListedTest, EverySpellingOfTheSharedTableNamesTheFileOrNot) {
   }
 }
 
-// A platform that lowers I to a dotless i, as a Turkish one does: the
+// Text services that lower I to a dotless i, as a Turkish system's do: the
 // filter must answer as its own lower-casing says, not as plain ASCII would.
-class TurkishLowering : public testing::ForwardingPlatform {
+class TurkishLowering : public testing::ForwardingTextServices {
  public:
-  using ForwardingPlatform::ForwardingPlatform;
+  using ForwardingTextServices::ForwardingTextServices;
   void LowerCase(std::u16string& text) override {
     for (char16_t& c : text) {
       if (c == u'I') c = u'\x0131';
     }
-    ForwardingPlatform::LowerCase(text);
+    ForwardingTextServices::LowerCase(text);
   }
 };
 
@@ -149,17 +149,17 @@ TEST_F(AlreadyListedTest, TheAnswersFollowThePlatformsOwnLowerCasing) {
       {u"zf=@C:\\data\\\u00C9t\u00E9.kvq", u"\u00E9T\u00C9.kvq", true, true},
       {u"zf=@C:\\data\\b.kvq", u"a.kvq", false, false},
   };
-  TurkishLowering turkish(platform_);
+  TurkishLowering turkish(platform_.text);
   for (const Case& c : cases) {
     SCOPED_TRACE(Show(c.entry) + " for " + Show(c.name));
     const auto history = Loaded({c.entry});
-    const auto listed_on = [&](Platform& platform) {
+    const auto listed_on = [&](TextServices& text) {
       RunCounters counters;
-      RunContext run{platform, reporter_, counters};
+      RunContext run{platform_.files, text, platform_.errors, reporter_, counters};
       AlreadyListedFilter is_already_listed(run, history->Loaded());
       return is_already_listed(u"C:\\data", {c.name, false});
     };
-    EXPECT_EQ(listed_on(platform_), c.listed_plainly);
+    EXPECT_EQ(listed_on(platform_.text), c.listed_plainly);
     EXPECT_EQ(listed_on(turkish), c.listed_in_turkish);
   }
 }
@@ -167,14 +167,14 @@ TEST_F(AlreadyListedTest, TheAnswersFollowThePlatformsOwnLowerCasing) {
 // Lower-cases a letter outside the Basic Multilingual Plane, Deseret's
 // capital long I (U+10400, D801 DC00), as the pair of units it is, as some
 // systems do.
-class PairLowering : public testing::ForwardingPlatform {
+class PairLowering : public testing::ForwardingTextServices {
  public:
-  using ForwardingPlatform::ForwardingPlatform;
+  using ForwardingTextServices::ForwardingTextServices;
   void LowerCase(std::u16string& text) override {
     for (std::size_t i = 0; i + 1 < text.size(); ++i) {
       if (text[i] == 0xD801 && text[i + 1] == 0xDC00) text[i + 1] = 0xDC28;
     }
-    ForwardingPlatform::LowerCase(text);
+    ForwardingTextServices::LowerCase(text);
   }
 };
 
@@ -201,24 +201,24 @@ TEST(LowersTo, ThePathLowerCasedMustHoldEveryUnitOfTheLoweredText) {
       {u"a.KVQ", u"A.kvq", false},
       {u"C:\\data\\a.kvq", u"c:\\data\\a.kvqx", false},
   };
-  FakePlatform platform;
+  FakeSystem platform;
   std::u16string room = u"left from a call before";
   for (const Case& c : cases) {
     SCOPED_TRACE(Show(c.path) + " against " + Show(c.lowered));
-    EXPECT_EQ(LowersTo(platform, c.path, c.lowered, room), c.equal);
+    EXPECT_EQ(LowersTo(platform.text, c.path, c.lowered, room), c.equal);
   }
 }
 
 TEST(LowersTo, APairThatDiffersInItsSecondHalfIsLowerCasedWhole) {
-  FakePlatform fake;
-  PairLowering platform(fake);
+  FakeSystem fake;
+  PairLowering text(fake.text);
   std::u16string room;
   // Only the second halves differ; the stretch reaches back to the first.
-  EXPECT_TRUE(LowersTo(platform, u"a\\\xD801\xDC00.kvq", u"a\\\xD801\xDC28.kvq", room));
-  EXPECT_TRUE(LowersTo(platform, u"\xD801\xDC00", u"\xD801\xDC28", room));
+  EXPECT_TRUE(LowersTo(text, u"a\\\xD801\xDC00.kvq", u"a\\\xD801\xDC28.kvq", room));
+  EXPECT_TRUE(LowersTo(text, u"\xD801\xDC00", u"\xD801\xDC28", room));
   // A lone second half is no pair.
-  EXPECT_FALSE(LowersTo(platform, u"a\xDC00.kvq", u"a\xDC28.kvq", room));
-  EXPECT_FALSE(LowersTo(fake, u"a\\\xD801\xDC00.kvq", u"a\\\xD801\xDC28.kvq", room));
+  EXPECT_FALSE(LowersTo(text, u"a\xDC00.kvq", u"a\xDC28.kvq", room));
+  EXPECT_FALSE(LowersTo(fake.text, u"a\\\xD801\xDC00.kvq", u"a\\\xD801\xDC28.kvq", room));
 }
 
 TEST_F(AlreadyListedTest, AFileNamedTwiceIsSkippedOnceAndEachCallStandsAlone) {
@@ -228,7 +228,8 @@ TEST_F(AlreadyListedTest, AFileNamedTwiceIsSkippedOnceAndEachCallStandsAlone) {
   EXPECT_FALSE(is_already_listed(u"C:\\data", {u"c.kvq", false}));
   EXPECT_TRUE(is_already_listed(u"C:\\data", {u"B.KVQ", false}));
   EXPECT_EQ(counters_.SkippedCount, 2);
-  EXPECT_EQ(platform_.Written(StdStream::kOutput), "Skipping: a.kvq\r\nSkipping: B.KVQ\r\n");
+  EXPECT_EQ(platform_.streams.Written(StdStream::kOutput),
+            "Skipping: a.kvq\r\nSkipping: B.KVQ\r\n");
 }
 
 TEST_F(AlreadyListedTest, ANameWithAnInvalidPathCharacterRaisesAndCountsNothing) {
@@ -245,12 +246,12 @@ TEST_F(AlreadyListedTest, ANameWithAnInvalidPathCharacterRaisesAndCountsNothing)
     }
   }
   EXPECT_EQ(counters_.SkippedCount, 0);
-  EXPECT_EQ(platform_.Written(StdStream::kOutput), "");
+  EXPECT_EQ(platform_.streams.Written(StdStream::kOutput), "");
 }
 
 TEST_F(AlreadyListedTest, ASkippingLineThatCannotBeWrittenRaisesAfterCounting) {
   const auto history = Loaded({u"zf=@C:\\data\\a.kvq"});
-  platform_.stream_kinds[0] = StreamKind::kMissing;
+  platform_.streams.stream_kinds[0] = StreamKind::kMissing;
   AlreadyListedFilter is_already_listed(run_, history->Loaded());
   try {
     is_already_listed(u"C:\\data", {u"a.kvq", false});

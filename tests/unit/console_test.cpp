@@ -4,22 +4,22 @@
 
 #include <limits>
 
-#include "tests/support/fake_platform.h"
+#include "tests/support/fake_system.h"
 #include "tests/support/raised.h"
 
 namespace addkvqs {
 namespace {
 
-using testing::FakePlatform;
+using testing::FakeSystem;
 using testing::Raised;
 using testing::StreamWrite;
 
 constexpr int kOut = 0;
 constexpr int kErr = 1;
 
-std::vector<std::string> WritesOf(const FakePlatform& platform, StdStream stream) {
+std::vector<std::string> WritesOf(const FakeSystem& platform, StdStream stream) {
   std::vector<std::string> writes;
-  for (const StreamWrite& write : platform.stream_writes) {
+  for (const StreamWrite& write : platform.streams.stream_writes) {
     if (write.stream == stream) writes.push_back(write.bytes);
   }
   return writes;
@@ -29,11 +29,11 @@ using Writes = std::vector<std::string>;
 
 class ConsoleTest : public ::testing::Test {
  protected:
-  ConsoleTest() { platform_.stream_kinds[kOut] = StreamKind::kOther; }
+  ConsoleTest() { platform_.streams.stream_kinds[kOut] = StreamKind::kOther; }
   Writes OutputWrites() const { return WritesOf(platform_, StdStream::kOutput); }
 
-  FakePlatform platform_;
-  Console console_{platform_};
+  FakeSystem platform_;
+  Console console_{platform_.streams, platform_.text, platform_.errors};
 };
 
 TEST_F(ConsoleTest, OnAPipeLinesWaitUntilTheBufferIsFullOrTheProgramEnds) {
@@ -67,7 +67,7 @@ TEST_F(ConsoleTest, OnAPipeALineThatFillsTheBufferExactlyGoesOutAtOnce) {
 }
 
 TEST_F(ConsoleTest, OnACharacterDeviceEveryLineGoesOutWhenItEnds) {
-  platform_.stream_kinds[kOut] = StreamKind::kCharacterDevice;
+  platform_.streams.stream_kinds[kOut] = StreamKind::kCharacterDevice;
   console_.Output().Put(u"a").EndLine();
   EXPECT_EQ(OutputWrites(), Writes{"a\r\n"});
   console_.Output().Put(std::u16string(200, u'y')).EndLine();
@@ -88,26 +88,26 @@ TEST_F(ConsoleTest, NumbersArePlainDecimal) {
       .Put(std::numeric_limits<std::int32_t>::min())
       .EndLine();
   console_.FlushAtExit();
-  EXPECT_EQ(platform_.Written(StdStream::kOutput), "0 -5 2147483647 -2147483648\r\n");
+  EXPECT_EQ(platform_.streams.Written(StdStream::kOutput), "0 -5 2147483647 -2147483648\r\n");
 }
 
 TEST_F(ConsoleTest, EachStreamTakesItsCodePageFromItsKindAtFirstUse) {
-  platform_.stream_kinds[kErr] = StreamKind::kCharacterDevice;
+  platform_.streams.stream_kinds[kErr] = StreamKind::kCharacterDevice;
   const std::u16string text = u"caf\u00E9 \u20AC \u03B1";
   console_.Output().Put(text).EndLine();
   console_.Error().Put(text).EndLine();
   // Changing the code pages later changes nothing for streams already open.
-  platform_.console_code_page = testing::kFakeAnsiCodePage;
-  platform_.redirected_code_page = kCodePageUtf8;
+  platform_.streams.console_code_page = testing::kFakeAnsiCodePage;
+  platform_.streams.redirected_code_page = kCodePageUtf8;
   console_.Output().Put(text).EndLine();
   console_.Error().Put(text).EndLine();
   console_.FlushAtExit();
-  EXPECT_EQ(platform_.Written(StdStream::kOutput), "caf\xE9 \x80 ?\r\ncaf\xE9 \x80 ?\r\n");
-  EXPECT_EQ(platform_.Written(StdStream::kError),
+  EXPECT_EQ(platform_.streams.Written(StdStream::kOutput), "caf\xE9 \x80 ?\r\ncaf\xE9 \x80 ?\r\n");
+  EXPECT_EQ(platform_.streams.Written(StdStream::kError),
             "caf\xC3\xA9 \xE2\x82\xAC \xCE\xB1\r\ncaf\xC3\xA9 \xE2\x82\xAC \xCE\xB1\r\n");
-  EXPECT_EQ(platform_.stream_queries[kOut], 1);
-  EXPECT_EQ(platform_.stream_queries[kErr], 1);
-  EXPECT_EQ(platform_.opened_code_pages,
+  EXPECT_EQ(platform_.streams.stream_queries[kOut], 1);
+  EXPECT_EQ(platform_.streams.stream_queries[kErr], 1);
+  EXPECT_EQ(platform_.text.opened_code_pages,
             (std::vector<std::uint32_t>{testing::kFakeAnsiCodePage, kCodePageUtf8}));
 }
 
@@ -118,41 +118,42 @@ TEST_F(ConsoleTest, EachStreamTakesItsCodePageFromItsKindAtFirstUse) {
 TEST_F(ConsoleTest, AsciiWordsComeOutAsTheSameWordsGivenAsTextWouldInAnyCodePage) {
   for (const std::uint32_t code_page : {testing::kFakeAnsiCodePage, kCodePageUtf16LE}) {
     SCOPED_TRACE(code_page);
-    FakePlatform platform;
-    platform.stream_kinds[kOut] = StreamKind::kOther;
-    platform.redirected_code_page = code_page;
-    Console console(platform);
+    FakeSystem platform;
+    platform.streams.stream_kinds[kOut] = StreamKind::kOther;
+    platform.streams.redirected_code_page = code_page;
+    Console console(platform.streams, platform.text, platform.errors);
     console.Output().Put("Adding:   ").Put(u"a.kvq").EndLine();
     console.Output().Put("Adding:   ").Put(u"caf\u00E9").Put(" x").Put(u".kvq").EndLine();
     console.FlushAtExit();
-    FakePlatform as_text;
-    as_text.stream_kinds[kOut] = StreamKind::kOther;
-    as_text.redirected_code_page = code_page;
-    Console text_console(as_text);
+    FakeSystem as_text;
+    as_text.streams.stream_kinds[kOut] = StreamKind::kOther;
+    as_text.streams.redirected_code_page = code_page;
+    Console text_console(as_text.streams, as_text.text, as_text.errors);
     text_console.Output().Put(u"Adding:   a.kvq").EndLine();
     text_console.Output().Put(u"Adding:   caf\u00E9 x.kvq").EndLine();
     text_console.FlushAtExit();
-    EXPECT_EQ(platform.Written(StdStream::kOutput), as_text.Written(StdStream::kOutput));
+    EXPECT_EQ(platform.streams.Written(StdStream::kOutput),
+              as_text.streams.Written(StdStream::kOutput));
   }
-  FakePlatform platform;
-  platform.stream_kinds[kOut] = StreamKind::kOther;
-  Console console(platform);
+  FakeSystem platform;
+  platform.streams.stream_kinds[kOut] = StreamKind::kOther;
+  Console console(platform.streams, platform.text, platform.errors);
   console.Output().Put("Adding:   ").Put(u"caf\u00E9").Put(" x").EndLine();
   console.FlushAtExit();
-  EXPECT_EQ(platform.Written(StdStream::kOutput), "Adding:   caf\xE9 x\r\n");
+  EXPECT_EQ(platform.streams.Written(StdStream::kOutput), "Adding:   caf\xE9 x\r\n");
 }
 
 TEST_F(ConsoleTest, ALineWhoseCodePageCannotConvertFailsInsteadOfLosingItsText) {
-  platform_.redirected_code_page = 9999;
+  platform_.streams.redirected_code_page = 9999;
   console_.Output().EndLine();
   EXPECT_EQ(Raised([&] { console_.Output().Put(u"Adding:   ").Put(u"a.kvq").EndLine(); }),
             u"EEncodingError: Invalid code page");
   console_.FlushAtExit();
-  EXPECT_EQ(platform_.Written(StdStream::kOutput), "\r\n");
+  EXPECT_EQ(platform_.streams.Written(StdStream::kOutput), "\r\n");
 }
 
 TEST_F(ConsoleTest, AMissingStreamFailsEveryLineWithIOError105AndWritesNothing) {
-  platform_.stream_kinds[kOut] = StreamKind::kMissing;
+  platform_.streams.stream_kinds[kOut] = StreamKind::kMissing;
   for (int line = 0; line < 2; ++line) {
     ConsoleStream& output = console_.Output().Put(u"0 files found; ").Put(0);
     try {
@@ -164,8 +165,8 @@ TEST_F(ConsoleTest, AMissingStreamFailsEveryLineWithIOError105AndWritesNothing) 
     }
   }
   console_.FlushAtExit();
-  EXPECT_TRUE(platform_.stream_writes.empty());
-  EXPECT_TRUE(platform_.opened_code_pages.empty());
+  EXPECT_TRUE(platform_.streams.stream_writes.empty());
+  EXPECT_TRUE(platform_.text.opened_code_pages.empty());
 }
 
 struct FailureCase {
@@ -197,11 +198,11 @@ TEST_F(ConsoleTest, AFailedWriteShowsAtTheEndOfTheLineAndItsBytesAreLost) {
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.what);
-    FakePlatform platform;
-    platform.stream_kinds[kOut] = c.kind;
-    platform.stream_write_errors[kOut][1] = c.code;
-    platform.failure_kinds = c.failure_kinds;
-    Console console(platform);
+    FakeSystem platform;
+    platform.streams.stream_kinds[kOut] = c.kind;
+    platform.streams.stream_write_errors[kOut][1] = c.code;
+    platform.errors.failure_kinds = c.failure_kinds;
+    Console console(platform.streams, platform.text, platform.errors);
     // 200 bytes: the first block of 128 is written, and fails, during Put.
     ConsoleStream& line = console.Output().Put(std::u16string(200, u'x'));
     try {
@@ -215,9 +216,9 @@ TEST_F(ConsoleTest, AFailedWriteShowsAtTheEndOfTheLineAndItsBytesAreLost) {
     const std::string rest = std::string(72, 'x') + "\r\n";
     const Writes expected =
         c.kind == StreamKind::kOther ? Writes{rest + "next\r\n"} : Writes{rest, "next\r\n"};
-    EXPECT_EQ(platform.Written(StdStream::kOutput), rest + "next\r\n");
+    EXPECT_EQ(platform.streams.Written(StdStream::kOutput), rest + "next\r\n");
     Writes succeeded;
-    for (const StreamWrite& write : platform.stream_writes) {
+    for (const StreamWrite& write : platform.streams.stream_writes) {
       if (!write.failed) succeeded.push_back(write.bytes);
     }
     EXPECT_EQ(succeeded, expected);
@@ -225,23 +226,23 @@ TEST_F(ConsoleTest, AFailedWriteShowsAtTheEndOfTheLineAndItsBytesAreLost) {
 }
 
 TEST_F(ConsoleTest, AtExitOutputGoesBeforeErrorAndFailuresAreNotReported) {
-  platform_.stream_kinds[kErr] = StreamKind::kOther;
+  platform_.streams.stream_kinds[kErr] = StreamKind::kOther;
   console_.Error().Put(u"EOSError: x").EndLine();
   console_.Output().Put(u"Adding:   a.kvq").EndLine();
-  platform_.stream_write_errors[kOut][1] = 32;
+  platform_.streams.stream_write_errors[kOut][1] = 32;
   console_.FlushAtExit();
-  ASSERT_EQ(platform_.stream_writes.size(), 2u);
-  EXPECT_EQ(platform_.stream_writes[0].stream, StdStream::kOutput);
-  EXPECT_TRUE(platform_.stream_writes[0].failed);
-  EXPECT_EQ(platform_.stream_writes[1].stream, StdStream::kError);
-  EXPECT_EQ(platform_.stream_writes[1].bytes, "EOSError: x\r\n");
+  ASSERT_EQ(platform_.streams.stream_writes.size(), 2u);
+  EXPECT_EQ(platform_.streams.stream_writes[0].stream, StdStream::kOutput);
+  EXPECT_TRUE(platform_.streams.stream_writes[0].failed);
+  EXPECT_EQ(platform_.streams.stream_writes[1].stream, StdStream::kError);
+  EXPECT_EQ(platform_.streams.stream_writes[1].bytes, "EOSError: x\r\n");
 }
 
 TEST_F(ConsoleTest, AStreamNeverUsedIsNeverOpened) {
   console_.Output().Put(u"x").EndLine();
   console_.FlushAtExit();
-  EXPECT_EQ(platform_.stream_queries[kErr], 0);
-  EXPECT_EQ(platform_.Written(StdStream::kError), "");
+  EXPECT_EQ(platform_.streams.stream_queries[kErr], 0);
+  EXPECT_EQ(platform_.streams.Written(StdStream::kError), "");
 }
 
 }  // namespace

@@ -6,14 +6,14 @@
 
 #include "app/host_lookup.h"
 #include "common/errors.h"
-#include "tests/support/fake_platform.h"
+#include "tests/support/fake_system.h"
 #include "tests/support/raised.h"
 #include "tests/support/show.h"
 
 namespace addkvqs {
 namespace {
 
-using testing::FakePlatform;
+using testing::FakeSystem;
 using Paths = std::vector<std::u16string>;
 
 struct TargetCase {
@@ -100,59 +100,60 @@ TEST(ChooseTargetDirectory, TakesTheArgumentElseTheHostDirectoryElseTheCurrentDi
   };
   for (const TargetCase& c : cases) {
     SCOPED_TRACE(c.what);
-    FakePlatform platform;
-    platform.arguments = c.arguments;
-    platform.wow64 = c.wow64;
-    platform.executables = c.executables;
-    EXPECT_EQ(ChooseTargetDirectory(platform), c.target);
-    EXPECT_EQ(platform.searched_names, c.searched);
-    EXPECT_EQ(platform.wow64_queries, c.searched.empty() ? 0 : 1);
+    FakeSystem platform;
+    platform.process.arguments = c.arguments;
+    platform.process.wow64 = c.wow64;
+    platform.process.executables = c.executables;
+    EXPECT_EQ(ChooseTargetDirectory(platform.process, platform.files), c.target);
+    EXPECT_EQ(platform.process.searched_names, c.searched);
+    EXPECT_EQ(platform.process.wow64_queries, c.searched.empty() ? 0 : 1);
   }
 }
 
 TEST(ChooseTargetDirectory, PosixHostDirectoryEndsInASlash) {
-  FakePlatform platform(kPosixPathStyle);
-  platform.arguments = {std::nullopt, {u"addkvqs"}};
-  platform.executables = {{u"KVR64.EXE", u"/opt/kvr/KVR64.EXE"}};
-  EXPECT_EQ(ChooseTargetDirectory(platform), u"/opt/kvr/");
+  FakeSystem platform(kPosixPathStyle);
+  platform.process.arguments = {std::nullopt, {u"addkvqs"}};
+  platform.process.executables = {{u"KVR64.EXE", u"/opt/kvr/KVR64.EXE"}};
+  EXPECT_EQ(ChooseTargetDirectory(platform.process, platform.files), u"/opt/kvr/");
 }
 
 struct LookupFailure {
   const char* what;
-  std::function<void(FakePlatform&)> arrange;
+  std::function<void(FakeSystem&)> arrange;
   std::u16string message;
   std::u16string inner;  // class and message, or empty for none
 };
 
 TEST(FindHostExecutable, EveryFailureBecomesCouldNotFindWithTheOriginalInside) {
   const LookupFailure cases[] = {
-      {"the probe fails", [](FakePlatform& p) { p.wow64_error = 6; },
+      {"the probe fails", [](FakeSystem& p) { p.process.wow64_error = 6; },
        u"Could not find KVR64.EXE or KVR.EXE!",
        u"EOSError: System Error.  Code: 6.\r\nThe handle is invalid"},
-      {"the search fails", [](FakePlatform& p) { p.search_error = 8; },
+      {"the search fails", [](FakeSystem& p) { p.process.search_error = 8; },
        u"Could not find KVR64.EXE!",
        u"EOSError: System Error.  Code: 8.\r\nNot enough memory resources are available to "
        u"process this command"},
       {"the 32-bit search fails",
-       [](FakePlatform& p) {
-         p.wow64 = false;
-         p.search_error = 8;
+       [](FakeSystem& p) {
+         p.process.wow64 = false;
+         p.process.search_error = 8;
        },
        u"Could not find KVR.EXE!",
        u"EOSError: System Error.  Code: 8.\r\nNot enough memory resources are available to "
        u"process this command"},
-      {"something outside the family", [](FakePlatform& p) { p.search_throws_foreign = true; },
-       u"Could not find KVR64.EXE!", u""},
+      {"something outside the family",
+       [](FakeSystem& p) { p.process.search_throws_foreign = true; }, u"Could not find KVR64.EXE!",
+       u""},
   };
   for (const LookupFailure& c : cases) {
     SCOPED_TRACE(c.what);
-    FakePlatform platform;
-    platform.error_texts[6] = u"The handle is invalid.\r\n";
-    platform.error_texts[8] =
+    FakeSystem platform;
+    platform.errors.error_texts[6] = u"The handle is invalid.\r\n";
+    platform.errors.error_texts[8] =
         u"Not enough memory resources are available to process this command.\r\n";
     c.arrange(platform);
     try {
-      FindHostExecutable(platform);
+      FindHostExecutable(platform.process);
       ADD_FAILURE() << "nothing raised";
     } catch (const Exception& error) {
       EXPECT_EQ(std::u16string(error.ClassName()), u"Exception");
@@ -166,7 +167,7 @@ TEST(FindHostExecutable, EveryFailureBecomesCouldNotFindWithTheOriginalInside) {
 struct RunCase {
   const char* what;
   std::vector<std::u16string> arguments;
-  std::function<void(FakePlatform&)> arrange;
+  std::function<void(FakeSystem&)> arrange;
   std::string output;
   std::string error;
 };
@@ -175,102 +176,103 @@ TEST(RunAddKvqs, EndsWithTheSummaryLineOrOneErrorLineAndStatusZero) {
   const RunCase cases[] = {
       {"two added, one skipped",
        {u"addkvqs", u"C:\\data"},
-       [](FakePlatform&) {},
+       [](FakeSystem&) {},
        "Skipping: a.kvq\r\nAdding:   b.kvq\r\nAdding:   c.kvq\r\n"
        "3 files found; 2 files added to KVR.HST.\r\n",
        ""},
       {"nothing found",
        {u"addkvqs", u"C:\\data"},
-       [](FakePlatform& p) { p.listings[u"C:\\data\\*"] = {}; },
+       [](FakeSystem& p) { p.files.listings[u"C:\\data\\*"] = {}; },
        "0 files found; 0 files added to KVR.HST.\r\n",
        ""},
       {"the plural for one as well",
        {u"addkvqs", u"C:\\data"},
-       [](FakePlatform& p) {
-         p.listings[u"C:\\data\\*"] = {{u"b.kvq", false}};
+       [](FakeSystem& p) {
+         p.files.listings[u"C:\\data\\*"] = {{u"b.kvq", false}};
        },
        "Adding:   b.kvq\r\n1 files found; 1 files added to KVR.HST.\r\n",
        ""},
       {"the host directory",
        {u"addkvqs"},
-       [](FakePlatform& p) { p.executables[u"KVR64.EXE"] = u"C:\\data\\KVR64.EXE"; },
+       [](FakeSystem& p) { p.process.executables[u"KVR64.EXE"] = u"C:\\data\\KVR64.EXE"; },
        "Skipping: a.kvq\r\nAdding:   b.kvq\r\nAdding:   c.kvq\r\n"
        "3 files found; 2 files added to KVR.HST.\r\n",
        ""},
       {"no history file",
        {u"addkvqs", u"C:\\data"},
-       [](FakePlatform& p) { p.files.clear(); },
+       [](FakeSystem& p) { p.files.files.clear(); },
        "",
        "EFOpenError: Cannot open file \"C:\\data\\KVR.HST\". The system cannot find the file "
        "specified\r\n"},
       {"a two-line message",
        {u"addkvqs", u"C:\\data"},
-       [](FakePlatform& p) { p.replace_error = 5; },
+       [](FakeSystem& p) { p.files.replace_error = 5; },
        "Skipping: a.kvq\r\nAdding:   b.kvq\r\nAdding:   c.kvq\r\n",
        "EOSError: System Error.  Code: 5.\r\nAccess is denied\r\n"},
       {"the lookup fails before anything else",
        {u"addkvqs"},
-       [](FakePlatform& p) { p.wow64_error = 6; },
+       [](FakeSystem& p) { p.process.wow64_error = 6; },
        "",
        "Exception: Could not find KVR64.EXE or KVR.EXE!\r\n"},
       {"the summary line cannot be written",
        {u"addkvqs", u"C:\\data"},
-       [](FakePlatform& p) {
-         p.listings[u"C:\\data\\*"] = {};
-         p.stream_kinds[0] = StreamKind::kMissing;
+       [](FakeSystem& p) {
+         p.files.listings[u"C:\\data\\*"] = {};
+         p.streams.stream_kinds[0] = StreamKind::kMissing;
        },
        "",
        "EInOutError: I/O error 105\r\n"},
   };
   for (const RunCase& c : cases) {
     SCOPED_TRACE(c.what);
-    FakePlatform platform;
-    platform.arguments = {std::nullopt, c.arguments};
-    platform.existing_directories = {u"C:\\work", u"C:\\data"};
-    platform.error_texts = {{2, u"The system cannot find the file specified.\r\n"},
-                            {5, u"Access is denied.\r\n"}};
-    platform.files[u"C:\\data\\KVR.HST"] = "zf=@C:\\data\\a.kvq\r\n";
-    platform.listings[u"C:\\data\\*"] = {{u"a.kvq", false}, {u"b.kvq", false}, {u"c.kvq", false}};
+    FakeSystem platform;
+    platform.process.arguments = {std::nullopt, c.arguments};
+    platform.files.existing_directories = {u"C:\\work", u"C:\\data"};
+    platform.errors.error_texts = {{2, u"The system cannot find the file specified.\r\n"},
+                                   {5, u"Access is denied.\r\n"}};
+    platform.files.files[u"C:\\data\\KVR.HST"] = "zf=@C:\\data\\a.kvq\r\n";
+    platform.files.listings[u"C:\\data\\*"] = {
+        {u"a.kvq", false}, {u"b.kvq", false}, {u"c.kvq", false}};
     c.arrange(platform);
-    Console console(platform);
-    EXPECT_EQ(RunAddKvqs(platform, console), 0);
+    Console console(platform.streams, platform.text, platform.errors);
+    EXPECT_EQ(RunAddKvqs(platform.Roles(), console), 0);
     console.FlushAtExit();
-    EXPECT_EQ(platform.Written(StdStream::kOutput), c.output);
-    EXPECT_EQ(platform.Written(StdStream::kError), c.error);
+    EXPECT_EQ(platform.streams.Written(StdStream::kOutput), c.output);
+    EXPECT_EQ(platform.streams.Written(StdStream::kError), c.error);
   }
 }
 
 TEST(RunAddKvqs, TheEntriesOfARelativeTargetAreAbsolute) {
-  FakePlatform platform;
-  platform.arguments = {std::nullopt, {u"addkvqs", u"..\\data"}};
-  platform.existing_directories = {u"C:\\work", u"C:\\data"};
-  platform.files[u"C:\\data\\KVR.HST"] = "";
-  platform.listings[u"C:\\data\\*"] = {{u"b.kvq", false}};
-  Console console(platform);
-  EXPECT_EQ(RunAddKvqs(platform, console), 0);
-  EXPECT_EQ(platform.files[u"C:\\data\\KVR.HST"], "zf=@C:\\data\\b.kvq\r\n");
+  FakeSystem platform;
+  platform.process.arguments = {std::nullopt, {u"addkvqs", u"..\\data"}};
+  platform.files.existing_directories = {u"C:\\work", u"C:\\data"};
+  platform.files.files[u"C:\\data\\KVR.HST"] = "";
+  platform.files.listings[u"C:\\data\\*"] = {{u"b.kvq", false}};
+  Console console(platform.streams, platform.text, platform.errors);
+  EXPECT_EQ(RunAddKvqs(platform.Roles(), console), 0);
+  EXPECT_EQ(platform.files.files[u"C:\\data\\KVR.HST"], "zf=@C:\\data\\b.kvq\r\n");
 }
 
 TEST(RunAddKvqs, WhatCannotBeReportedEscapes) {
   {
     SCOPED_TRACE("the error line cannot be written");
-    FakePlatform platform;
-    platform.arguments = {std::nullopt, {u"addkvqs", u"C:\\missing"}};
-    platform.stream_kinds[1] = StreamKind::kMissing;
-    Console console(platform);
-    EXPECT_THROW(RunAddKvqs(platform, console), EInOutError);
+    FakeSystem platform;
+    platform.process.arguments = {std::nullopt, {u"addkvqs", u"C:\\missing"}};
+    platform.streams.stream_kinds[1] = StreamKind::kMissing;
+    Console console(platform.streams, platform.text, platform.errors);
+    EXPECT_THROW(RunAddKvqs(platform.Roles(), console), EInOutError);
   }
   {
     SCOPED_TRACE("a failure outside the family");
-    FakePlatform platform;
-    platform.arguments = {std::nullopt, {u"addkvqs", u"C:\\data"}};
-    platform.existing_directories = {u"C:\\data"};
-    platform.files[u"C:\\data\\KVR.HST"] = "";
-    platform.listings[u"C:\\data\\*"] = {{u"b.kvq", false}};
-    platform.after_close = [](const std::u16string&) { throw std::runtime_error("foreign"); };
-    Console console(platform);
-    EXPECT_THROW(RunAddKvqs(platform, console), std::runtime_error);
-    EXPECT_EQ(platform.Written(StdStream::kError), "");
+    FakeSystem platform;
+    platform.process.arguments = {std::nullopt, {u"addkvqs", u"C:\\data"}};
+    platform.files.existing_directories = {u"C:\\data"};
+    platform.files.files[u"C:\\data\\KVR.HST"] = "";
+    platform.files.listings[u"C:\\data\\*"] = {{u"b.kvq", false}};
+    platform.files.after_close = [](const std::u16string&) { throw std::runtime_error("foreign"); };
+    Console console(platform.streams, platform.text, platform.errors);
+    EXPECT_THROW(RunAddKvqs(platform.Roles(), console), std::runtime_error);
+    EXPECT_EQ(platform.streams.Written(StdStream::kError), "");
   }
 }
 

@@ -5,7 +5,7 @@
 #include "common/errors.h"
 #include "common/text.h"
 #include "history/text/lines.h"
-#include "tests/support/fake_platform.h"
+#include "tests/support/fake_system.h"
 #include "tests/support/raised.h"
 #include "tests/support/show.h"
 
@@ -13,7 +13,7 @@ namespace addkvqs {
 namespace {
 
 using namespace std::string_literals;
-using testing::FakePlatform;
+using testing::FakeSystem;
 using testing::FileWrite;
 using testing::kWriteAll;
 using testing::Raised;
@@ -26,15 +26,15 @@ constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
 class HistoryFileTest : public ::testing::Test {
  protected:
   HistoryFileTest() {
-    platform_.current_directory = u"C:\\data";
-    platform_.error_texts[2] = u"The system cannot find the file specified.\r\n";
-    platform_.error_texts[5] = u"Access is denied.\r\n";
+    platform_.files.current_directory = u"C:\\data";
+    platform_.errors.error_texts[2] = u"The system cannot find the file specified.\r\n";
+    platform_.errors.error_texts[5] = u"Access is denied.\r\n";
   }
 
   // A history loaded from the given bytes.
   std::unique_ptr<History> Loaded(const std::string& bytes) {
-    platform_.files[kPath] = bytes;
-    auto history = std::make_unique<History>(platform_);
+    platform_.files.files[kPath] = bytes;
+    auto history = std::make_unique<History>(platform_.files, platform_.text, platform_.errors);
     history->LoadFromFile(kPath);
     return history;
   }
@@ -42,7 +42,7 @@ class HistoryFileTest : public ::testing::Test {
   // Saves the lines held without the checks that refuse a lossy save: the
   // mark and the text in the history's encoding, ANSI while it has none.
   void SaveUnchecked(const History& history, std::u16string_view path) {
-    const TextCodec codec(platform_);
+    const TextCodec codec(platform_.text);
     const TextEncoding encoding = history.Loaded().SaveEncoding();
     const std::string text = codec.Encode(encoding, JoinLines(history.Lines()));
     history.WriteEncoded(path, {codec.ByteOrderMark(encoding), text, nullptr});
@@ -50,12 +50,12 @@ class HistoryFileTest : public ::testing::Test {
 
   std::string SavedBytes(const History& history) {
     SaveUnchecked(history, kTemporary);
-    return platform_.files.at(kTemporary);
+    return platform_.files.files.at(kTemporary);
   }
 
   const std::u16string kPath = u"C:\\data\\KVR.HST";
   const std::u16string kTemporary = u"C:\\data\\KVR.~ST";
-  FakePlatform platform_;
+  FakeSystem platform_;
 };
 
 struct LoadCase {
@@ -103,7 +103,7 @@ TEST_F(HistoryFileTest, LoadFindsTheEncodingByItsMarkAndCutsTheLines) {
     const auto history = Loaded(c.bytes);
     EXPECT_EQ(history->Loaded().Encoding(), c.encoding);
     EXPECT_EQ(history->Lines(), c.lines);
-    EXPECT_EQ(platform_.open_files, 0);
+    EXPECT_EQ(platform_.files.open_files, 0);
   }
 }
 
@@ -132,7 +132,7 @@ TEST_F(HistoryFileTest, EachLineFoundFromWhereItBeginsIsTheLineItself) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(ShowBytes(c.bytes));
-    platform_.ansi_code_page = c.ansi_code_page;
+    platform_.text.ansi_code_page = c.ansi_code_page;
     const auto history = Loaded(c.bytes);
     const LoadedLines& loaded = history->Loaded();
     const Lines lines = history->Lines();
@@ -158,18 +158,18 @@ TEST_F(HistoryFileTest, LoadFailsWhenTheBytesAfterTheMarkCannotBeDecoded) {
   };
   for (const std::string& bytes : cases) {
     SCOPED_TRACE(ShowBytes(bytes));
-    platform_.files[kPath] = bytes;
-    History history(platform_);
+    platform_.files.files[kPath] = bytes;
+    History history(platform_.files, platform_.text, platform_.errors);
     EXPECT_EQ(Raised([&] { history.LoadFromFile(kPath); }),
               u"EEncodingError: No mapping for the Unicode character exists in the target "
               u"multi-byte code page");
-    EXPECT_EQ(platform_.open_files, 0);
+    EXPECT_EQ(platform_.files.open_files, 0);
   }
 }
 
 TEST_F(HistoryFileTest, AFailedDecodingLeavesTheEncodingSetAndTheLinesAsTheyWere) {
   auto history = Loaded("a\r\nb\r\n");
-  platform_.files[kPath] =
+  platform_.files.files[kPath] =
       "\xFE\xFF"
       "A";
   EXPECT_NE(Raised([&] { history->LoadFromFile(kPath); }), u"none");
@@ -199,18 +199,18 @@ TEST_F(HistoryFileTest, AFileThatCannotBeOpenedIsAnFOpenErrorWithTheFullPath) {
   };
   for (const OpenCase& c : cases) {
     SCOPED_TRACE(c.what);
-    platform_.files.clear();
-    platform_.open_errors.clear();
+    platform_.files.files.clear();
+    platform_.files.open_errors.clear();
     if (c.open_error) {
-      platform_.files[c.path] = "x";
-      platform_.open_errors[c.path] = *c.open_error;
+      platform_.files.files[c.path] = "x";
+      platform_.files.open_errors[c.path] = *c.open_error;
     }
-    History history(platform_);
+    History history(platform_.files, platform_.text, platform_.errors);
     EXPECT_EQ(Raised([&] { history.LoadFromFile(c.path); }), c.raised);
     EXPECT_TRUE(history.Lines().empty());
   }
   // The load never creates the file.
-  EXPECT_TRUE(platform_.created.empty());
+  EXPECT_TRUE(platform_.files.created.empty());
 }
 
 struct ReadCase {
@@ -234,34 +234,35 @@ TEST_F(HistoryFileTest, AReadThatFailsOrFallsShortAndFilesOf2GiBAreRefused) {
   };
   for (const ReadCase& c : cases) {
     SCOPED_TRACE(c.what);
-    platform_.files[kPath] = "zf=@C:\\data\\a.kvq\r\n";
-    platform_.file_faults[kPath] = {};
-    c.fault(platform_.file_faults[kPath]);
-    History history(platform_);
+    platform_.files.files[kPath] = "zf=@C:\\data\\a.kvq\r\n";
+    platform_.files.file_faults[kPath] = {};
+    c.fault(platform_.files.file_faults[kPath]);
+    History history(platform_.files, platform_.text, platform_.errors);
     EXPECT_EQ(Raised([&] { history.LoadFromFile(kPath); }), c.raised);
     EXPECT_TRUE(history.Lines().empty());
-    EXPECT_EQ(platform_.open_files, 0);
+    EXPECT_EQ(platform_.files.open_files, 0);
   }
 }
 
 TEST_F(HistoryFileTest, TheAnsiCodePageMustBeUsable) {
-  platform_.ansi_code_page = 9999;
-  EXPECT_EQ(Raised([&] { History history(platform_); }), u"EEncodingError: Invalid code page");
+  platform_.text.ansi_code_page = 9999;
+  EXPECT_EQ(Raised([&] { History history(platform_.files, platform_.text, platform_.errors); }),
+            u"EEncodingError: Invalid code page");
 }
 
 TEST_F(HistoryFileTest, AHistoryOpensItsTwoConvertersOnceForAllItsConversions) {
   // A code page in which every byte round-trips, so that the check before a
   // save converts each of the 256 bytes both ways.
-  platform_.ansi_code_page = testing::kLatin1CodePage;
+  platform_.text.ansi_code_page = testing::kLatin1CodePage;
   const std::string loaded[] = {"a\r\nb\xE9\r\n", kUtf8Mark + "a\r\nb\xC3\xA9\r\n"s};
   for (const std::string& bytes : loaded) {
     SCOPED_TRACE(ShowBytes(bytes));
-    platform_.opened_code_pages.clear();
+    platform_.text.opened_code_pages.clear();
     const auto history = Loaded(bytes);
     history->LoadFromFile(kPath);
     history->Append(u"zf=@c.kvq");
     EXPECT_EQ(Raised([&] { history->EncodeWithoutLoss(kPath); }), u"none");
-    EXPECT_EQ(platform_.opened_code_pages,
+    EXPECT_EQ(platform_.text.opened_code_pages,
               (std::vector<std::uint32_t>{testing::kLatin1CodePage, kCodePageUtf8}));
   }
 }
@@ -315,12 +316,12 @@ TEST_F(HistoryFileTest, SaveWritesTheLinesWithCrLfInTheLoadedEncodingAndMark) {
     const Lines before = history->Lines();
     EXPECT_EQ(ShowBytes(SavedBytes(*history)), ShowBytes(c.saved));
     EXPECT_EQ(history->Lines(), before);
-    EXPECT_EQ(platform_.open_files, 0);
+    EXPECT_EQ(platform_.files.open_files, 0);
   }
 }
 
 TEST_F(HistoryFileTest, AHistoryNeverLoadedIsSavedAsAnsi) {
-  History history(platform_);
+  History history(platform_.files, platform_.text, platform_.errors);
   history.Append(u"caf\u00E9");
   EXPECT_EQ(SavedBytes(history), "caf\xE9\r\n");
   const EncodedHistory encoded = history.EncodeWithoutLoss(kPath);
@@ -356,7 +357,7 @@ TEST_F(HistoryFileTest, AnAnsiSaveWritesTheMarkOfAUnicodeCodePage) {
   };
   for (const MarkCase& c : cases) {
     SCOPED_TRACE(c.ansi_code_page);
-    platform_.ansi_code_page = c.ansi_code_page;
+    platform_.text.ansi_code_page = c.ansi_code_page;
     const auto history = Loaded(c.loaded);
     EXPECT_EQ(history->Loaded().Encoding(), TextEncoding::kAnsi);
     EXPECT_EQ(history->Lines(), c.lines);
@@ -398,29 +399,29 @@ TEST_F(HistoryFileTest, EachPieceGoesOutInOneWriteWithOneRetry) {
     SCOPED_TRACE(c.what);
     const auto history = Loaded(kUtf8Mark);
     history->Append(u"zf=@C:\\data\\a.kvq");
-    platform_.file_faults[kTemporary].writes = c.accepted;
+    platform_.files.file_faults[kTemporary].writes = c.accepted;
     EXPECT_EQ(Raised([&] { SaveUnchecked(*history, kTemporary); }),
               c.fails ? u"EWriteError: Stream write error" : u"none");
-    EXPECT_EQ(platform_.file_writes[kTemporary], c.writes);
+    EXPECT_EQ(platform_.files.file_writes[kTemporary], c.writes);
     std::size_t accepted = 0;
     for (const FileWrite& write : c.writes) accepted += write.accepted;
-    EXPECT_EQ(platform_.files[kTemporary], expected.substr(0, accepted));
-    EXPECT_EQ(platform_.open_files, 0);
+    EXPECT_EQ(platform_.files.files[kTemporary], expected.substr(0, accepted));
+    EXPECT_EQ(platform_.files.open_files, 0);
   }
 }
 
 TEST_F(HistoryFileTest, AnEmptyPieceIsNotWritten) {
   const auto history = Loaded("");
   SaveUnchecked(*history, kTemporary);
-  EXPECT_EQ(platform_.file_writes[kTemporary], std::vector<FileWrite>{});
+  EXPECT_EQ(platform_.files.file_writes[kTemporary], std::vector<FileWrite>{});
   history->Append(u"a");
   SaveUnchecked(*history, kTemporary);
-  EXPECT_EQ(platform_.file_writes[kTemporary], (std::vector<FileWrite>{{3, 3}}));
+  EXPECT_EQ(platform_.files.file_writes[kTemporary], (std::vector<FileWrite>{{3, 3}}));
 }
 
 TEST_F(HistoryFileTest, ACloseThatFailsIsAWriteError) {
   const auto history = Loaded("a\r\n");
-  platform_.file_faults[kTemporary].close_error = 5;
+  platform_.files.file_faults[kTemporary].close_error = 5;
   EXPECT_EQ(Raised([&] { SaveUnchecked(*history, kTemporary); }),
             u"EWriteError: Stream write error");
 }
@@ -429,10 +430,10 @@ TEST_F(HistoryFileTest, AFileThatCannotBeCreatedIsAnFCreateErrorWithTheFullPath)
   const auto history = Loaded("a\r\n");
   for (const std::u16string& path : {kTemporary, std::u16string(u"KVR.~ST")}) {
     SCOPED_TRACE(Show(path));
-    platform_.create_errors[path] = 5;
+    platform_.files.create_errors[path] = 5;
     EXPECT_EQ(Raised([&] { SaveUnchecked(*history, path); }),
               u"EFCreateError: Cannot create file \"C:\\data\\KVR.~ST\". Access is denied");
-    EXPECT_FALSE(platform_.files.contains(path));
+    EXPECT_FALSE(platform_.files.files.contains(path));
   }
 }
 
@@ -529,7 +530,7 @@ TEST_F(HistoryFileTest, ASaveThatWouldNotWriteBackEveryLineIsRefusedNamingTheFir
   };
   for (const LossCase& c : cases) {
     SCOPED_TRACE(c.what);
-    platform_.ansi_code_page = c.ansi_code_page;
+    platform_.text.ansi_code_page = c.ansi_code_page;
     const auto history = Loaded(c.loaded);
     for (const std::u16string& line : c.appended) history->Append(line);
     EXPECT_EQ(Raised([&] { history->EncodeWithoutLoss(kPath); }), c.raised);
@@ -561,7 +562,7 @@ TEST_F(HistoryFileTest, ALargeAnsiHistoryIsCheckedToItsLastLine) {
       {"an appended name outside the code page", numbered(1, kLines), u"zf=@\u03B1.kvq",
        LossyLineError(kLines + 1)},
   };
-  platform_.ansi_code_page = testing::kFakeAnsiCodePage;
+  platform_.text.ansi_code_page = testing::kFakeAnsiCodePage;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const auto history = Loaded(c.loaded);
@@ -576,7 +577,7 @@ TEST_F(HistoryFileTest, ALosslessEncodingIsWhatASaveWrites) {
   const EncodedHistory encoded = history->EncodeWithoutLoss(kPath);
   EXPECT_EQ(std::string(encoded.mark) + std::string(encoded.text), SavedBytes(*history));
   history->WriteEncoded(u"C:\\data\\copy", encoded);
-  EXPECT_EQ(platform_.files[u"C:\\data\\copy"], platform_.files[kTemporary]);
+  EXPECT_EQ(platform_.files.files[u"C:\\data\\copy"], platform_.files.files[kTemporary]);
 }
 
 // However the appended lines are kept, the save's text is what one
@@ -613,7 +614,7 @@ TEST_F(HistoryFileTest, TheSavedTextIsOneConversionOfAllLinesHoweverTheAppendedA
   for (int i = 0; i < 3000; ++i) {
     appended.push_back(u"zf=@C:\\data\\" + DecimalText(i) + (i % 7 == 0 ? u"\u00E9.kvq" : u".kvq"));
   }
-  platform_.ansi_code_page = testing::kFakeAnsiCodePage;
+  platform_.text.ansi_code_page = testing::kFakeAnsiCodePage;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const auto history = Loaded(c.loaded);
@@ -677,11 +678,11 @@ TEST_F(HistoryFileTest, AFileChangedSinceTheLoadIsNotToBeReplaced) {
   };
   const Case cases[] = {
       {"unchanged", [] {}, u"none"},
-      {"other bytes of the same size", [&] { platform_.files[kPath] = "b\r\n"; }, changed},
-      {"a line more", [&] { platform_.files[kPath] += "zf=@x.kvq\r\n"; }, changed},
-      {"written again with the same bytes", [&] { platform_.Touch(kPath); }, changed},
+      {"other bytes of the same size", [&] { platform_.files.files[kPath] = "b\r\n"; }, changed},
+      {"a line more", [&] { platform_.files.files[kPath] += "zf=@x.kvq\r\n"; }, changed},
+      {"written again with the same bytes", [&] { platform_.files.Touch(kPath); }, changed},
       // One that cannot be read again fails as the load would.
-      {"gone", [&] { platform_.files.erase(kPath); },
+      {"gone", [&] { platform_.files.files.erase(kPath); },
        u"EFOpenError: Cannot open file \"C:\\data\\KVR.HST\". The system cannot find the file "
        u"specified"},
   };

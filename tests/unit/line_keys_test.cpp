@@ -11,7 +11,7 @@
 #include "history/history_file.h"
 #include "history/listed/path_index.h"
 #include "tests/support/entry_spellings.h"
-#include "tests/support/fake_platform.h"
+#include "tests/support/fake_system.h"
 
 namespace addkvqs {
 namespace {
@@ -19,7 +19,7 @@ namespace {
 using testing::DirectoryPlaces;
 using testing::EntrySpelling;
 using testing::EntrySpellings;
-using testing::FakePlatform;
+using testing::FakeSystem;
 using testing::Filled;
 using testing::SpellingPlaces;
 using testing::WithFile;
@@ -73,21 +73,21 @@ SpelledHistory SpelledFor(std::size_t count) {
 class LineKeysTest : public ::testing::Test {
  protected:
   LineKeysTest() {
-    platform_.current_directory = std::u16string(kTarget);
-    platform_.expansion_results[u"\\\\bad"] = {false, u"", 123};
+    platform_.files.current_directory = std::u16string(kTarget);
+    platform_.files.expansion_results[u"\\\\bad"] = {false, u"", 123};
   }
 
   std::unique_ptr<History> Loaded(const Lines& lines) {
     std::string bytes = "\xEF\xBB\xBF";
     for (const std::u16string& line : lines)
       bytes += EncodeUtf8(line, LoneSurrogate::kReplace) + "\r\n";
-    platform_.files[u"C:\\data\\KVR.HST"] = bytes;
-    auto history = std::make_unique<History>(platform_);
+    platform_.files.files[u"C:\\data\\KVR.HST"] = bytes;
+    auto history = std::make_unique<History>(platform_.files, platform_.text, platform_.errors);
     history->LoadFromFile(u"C:\\data\\KVR.HST");
     return history;
   }
 
-  FakePlatform platform_;
+  FakeSystem platform_;
 };
 
 TEST_F(LineKeysTest, EachLineGetsTheKeyOfItsExpandedLowerCasedPath) {
@@ -114,7 +114,7 @@ TEST_F(LineKeysTest, EachLineGetsTheKeyOfItsExpandedLowerCasedPath) {
   Lines lines;
   for (const KeyCase& c : cases) lines.push_back(c.line);
   const auto history = Loaded(lines);
-  const LineKeys keys = WorkOutLineKeys(history->Loaded(), platform_);
+  const LineKeys keys = WorkOutLineKeys(history->Loaded(), platform_.files, platform_.text);
   std::vector<std::u16string> expanded;
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const KeyCase& c = cases[i];
@@ -134,10 +134,10 @@ TEST_F(LineKeysTest, EachLineGetsTheKeyOfItsExpandedLowerCasedPath) {
 TEST_F(LineKeysTest, ALargeHistoryAnswersAsTheTableSays) {
   const SpelledHistory spelled = SpelledFor(140000);
   const auto history = Loaded(spelled.lines);
-  Console console(platform_);
+  Console console(platform_.streams, platform_.text, platform_.errors);
   ConsoleMergeReporter reporter(console);
   RunCounters counters;
-  RunContext run{platform_, reporter, counters};
+  RunContext run{platform_.files, platform_.text, platform_.errors, reporter, counters};
   AlreadyListedFilter is_already_listed(run, history->Loaded());
   std::size_t wrong = 0;
   std::size_t listed = 0;

@@ -5,7 +5,7 @@
 #include "app/run_report.h"
 #include "common/errors.h"
 #include "common/utf.h"
-#include "tests/support/fake_platform.h"
+#include "tests/support/fake_system.h"
 #include "tests/support/raised.h"
 #include "tests/support/show.h"
 
@@ -13,7 +13,7 @@ namespace addkvqs {
 namespace {
 
 using namespace std::string_literals;
-using testing::FakePlatform;
+using testing::FakeSystem;
 using testing::ShowBytes;
 using Paths = std::vector<std::u16string>;
 using Entries = std::vector<DirectoryEntry>;
@@ -34,12 +34,12 @@ DirectoryEntry Directory(std::u16string name) {
 // standard output on a console window.
 struct World {
   World(const std::string& history, Entries entries) {
-    platform.current_directory = u"C:\\work";
-    platform.existing_directories = {u"C:\\work", u"C:\\data"};
-    platform.error_texts[2] = u"The system cannot find the file specified.\r\n";
-    platform.error_texts[5] = u"Access is denied.\r\n";
-    platform.files[kHistory] = history;
-    platform.listings[u"C:\\data\\*"] = std::move(entries);
+    platform.files.current_directory = u"C:\\work";
+    platform.files.existing_directories = {u"C:\\work", u"C:\\data"};
+    platform.errors.error_texts[2] = u"The system cannot find the file specified.\r\n";
+    platform.errors.error_texts[5] = u"Access is denied.\r\n";
+    platform.files.files[kHistory] = history;
+    platform.files.listings[u"C:\\data\\*"] = std::move(entries);
   }
 
   // Runs the merge and answers the error line it would end with, or "none".
@@ -47,18 +47,18 @@ struct World {
     return testing::Raised([&] { AddKVQsToKVRHST(run, target); });
   }
 
-  std::string Output() const { return platform.Written(StdStream::kOutput); }
+  std::string Output() const { return platform.streams.Written(StdStream::kOutput); }
   // The bytes of a file for comparison, or "(none)" when it does not exist.
   std::string Bytes(const std::u16string& path) const {
-    const auto file = platform.files.find(path);
-    return file == platform.files.end() ? "(none)" : ShowBytes(file->second);
+    const auto file = platform.files.files.find(path);
+    return file == platform.files.files.end() ? "(none)" : ShowBytes(file->second);
   }
 
-  FakePlatform platform;
-  Console console{platform};
+  FakeSystem platform;
+  Console console{platform.streams, platform.text, platform.errors};
   ConsoleMergeReporter reporter{console};
   RunCounters counters;
-  RunContext run{platform, reporter, counters};
+  RunContext run{platform.files, platform.text, platform.errors, reporter, counters};
 };
 
 // Both ways of writing the temporary file: made under its name, or made
@@ -77,12 +77,12 @@ INSTANTIATE_TEST_SUITE_P(BothWays, MergeSave, ::testing::Bool(),
 TEST_P(MergeSave, TheRoadOfOneRun) {
   const std::string old_history = kMark + "[settings]\r\nzf=@C:\\Tools\\KVR\\a.kvq\r\nlast=3\r\n"s;
   World world("", {});
-  FakePlatform& p = world.platform;
-  p.unnamed_files = Unnamed();
-  p.existing_directories.insert(u"C:\\Tools\\KVR");
-  p.files[u"C:\\Tools\\KVR\\KVR.HST"] = old_history;
-  p.listings[u"C:\\Tools\\KVR\\*"] = {Directory(u"."), Directory(u".."), File(u"a.kvq"),
-                                      File(u"KVR64.EXE"), File(u"b.kvq")};
+  FakeSystem& p = world.platform;
+  p.files.unnamed_files = Unnamed();
+  p.files.existing_directories.insert(u"C:\\Tools\\KVR");
+  p.files.files[u"C:\\Tools\\KVR\\KVR.HST"] = old_history;
+  p.files.listings[u"C:\\Tools\\KVR\\*"] = {Directory(u"."), Directory(u".."), File(u"a.kvq"),
+                                            File(u"KVR64.EXE"), File(u"b.kvq")};
 
   EXPECT_EQ(world.Merge(u"C:\\Tools\\KVR\\"), u"none");
 
@@ -93,13 +93,13 @@ TEST_P(MergeSave, TheRoadOfOneRun) {
             ShowBytes(old_history + "zf=@C:\\Tools\\KVR\\b.kvq\r\n"));
   EXPECT_EQ(world.Bytes(u"C:\\Tools\\KVR\\KVR.HST.BAK"), ShowBytes(old_history));
   EXPECT_EQ(world.Bytes(u"C:\\Tools\\KVR\\KVR.~ST"), "(none)");
-  ASSERT_EQ(p.replacements.size(), 1u);
-  EXPECT_EQ(p.replacements[0].replaced, u"C:\\Tools\\KVR\\KVR.HST");
-  EXPECT_EQ(p.replacements[0].replacement, u"C:\\Tools\\KVR\\KVR.~ST");
-  EXPECT_EQ(p.replacements[0].backup, u"C:\\Tools\\KVR\\KVR.HST.BAK");
+  ASSERT_EQ(p.files.replacements.size(), 1u);
+  EXPECT_EQ(p.files.replacements[0].replaced, u"C:\\Tools\\KVR\\KVR.HST");
+  EXPECT_EQ(p.files.replacements[0].replacement, u"C:\\Tools\\KVR\\KVR.~ST");
+  EXPECT_EQ(p.files.replacements[0].backup, u"C:\\Tools\\KVR\\KVR.HST.BAK");
   // Into the target directory and back.
-  EXPECT_EQ(p.directory_changes, (Paths{u"C:\\Tools\\KVR\\", u"C:\\work"}));
-  EXPECT_EQ(p.current_directory, u"C:\\work");
+  EXPECT_EQ(p.files.directory_changes, (Paths{u"C:\\Tools\\KVR\\", u"C:\\work"}));
+  EXPECT_EQ(p.files.current_directory, u"C:\\work");
 }
 
 struct AppendCase {
@@ -170,7 +170,7 @@ TEST(Merge, AppendsOneEntryPerFileNotListedAfterTheLoadedLines) {
     EXPECT_EQ(world.Bytes(kHistory), ShowBytes(c.saved));
     EXPECT_EQ(world.Bytes(kBackup), ShowBytes(c.history));
     EXPECT_EQ(world.Bytes(kTemporary), "(none)");
-    EXPECT_EQ(world.platform.replacements.size(), 1u);
+    EXPECT_EQ(world.platform.files.replacements.size(), 1u);
   }
 }
 
@@ -194,24 +194,25 @@ TEST(Merge, NothingIsWrittenWhenNothingIsAdded) {
   for (const UnchangedCase& c : cases) {
     SCOPED_TRACE(c.what);
     World world(c.history, c.entries.value_or(Entries{}));
-    if (!c.entries) world.platform.listings.clear();
-    world.platform.files[kTemporary] = "left by an earlier run";
+    if (!c.entries) world.platform.files.listings.clear();
+    world.platform.files.files[kTemporary] = "left by an earlier run";
     EXPECT_EQ(world.Merge(u"C:\\data"), u"none");
     EXPECT_EQ(world.Output(), c.output);
     EXPECT_EQ(world.Bytes(kHistory), ShowBytes(c.history));
     EXPECT_EQ(world.Bytes(kTemporary), ShowBytes("left by an earlier run"));
     EXPECT_EQ(world.Bytes(kBackup), "(none)");
-    EXPECT_TRUE(world.platform.created.empty());
-    EXPECT_TRUE(world.platform.replacements.empty());
+    EXPECT_TRUE(world.platform.files.created.empty());
+    EXPECT_TRUE(world.platform.files.replacements.empty());
     EXPECT_EQ(world.counters.AddedCount, 0);
   }
 }
 
 TEST_P(MergeSave, AnOlderBackupAndTemporaryFileAreReplaced) {
   World world("x\r\n", {File(u"a.kvq")});
-  world.platform.unnamed_files = Unnamed();
-  world.platform.files[kBackup] = "older backup";
-  world.platform.files[kTemporary] = "left by an earlier run, and longer than the new content";
+  world.platform.files.unnamed_files = Unnamed();
+  world.platform.files.files[kBackup] = "older backup";
+  world.platform.files.files[kTemporary] =
+      "left by an earlier run, and longer than the new content";
   EXPECT_EQ(world.Merge(u"C:\\data"), u"none");
   EXPECT_EQ(world.Bytes(kHistory), ShowBytes("x\r\nzf=@C:\\data\\a.kvq\r\n"));
   EXPECT_EQ(world.Bytes(kBackup), ShowBytes("x\r\n"));
@@ -221,7 +222,7 @@ TEST_P(MergeSave, AnOlderBackupAndTemporaryFileAreReplaced) {
 struct FailureCase {
   const char* what;
   std::u16string target;
-  std::function<void(FakePlatform&)> arrange;
+  std::function<void(FakeSystem&)> arrange;
   std::u16string raised;
   std::string output;
   bool history_opened;
@@ -234,87 +235,87 @@ TEST_P(MergeSave, AFailureStopsTheRunAndKeepsTheHistoryFile) {
   const std::string history = "zf=@C:\\data\\a.kvq\r\n";
   const std::u16string long_target = u"C:\\" + std::u16string(245, u'd');
   const FailureCase cases[] = {
-      {"an invalid character in the target", u"C:\\da|ta", [](FakePlatform&) {},
+      {"an invalid character in the target", u"C:\\da|ta", [](FakeSystem&) {},
        u"EArgumentException: Invalid characters in path", "", false, false},
-      {"a missing history file", u"C:\\data", [](FakePlatform& p) { p.files.erase(kHistory); },
+      {"a missing history file", u"C:\\data", [](FakeSystem& p) { p.files.files.erase(kHistory); },
        u"EFOpenError: Cannot open file \"C:\\data\\KVR.HST\". The system cannot find the file "
        u"specified",
        "", true, false},
       {"a target too long for the scan", long_target,
-       [&](FakePlatform& p) {
-         p.existing_directories.insert(long_target);
-         p.files[long_target + u"\\KVR.HST"] = "zf=@" + std::string(245, 'd') + "\\a.kvq\r\n";
-         p.listings[long_target + u"\\*"] = {File(u"a.kvq")};
+       [&](FakeSystem& p) {
+         p.files.existing_directories.insert(long_target);
+         p.files.files[long_target + u"\\KVR.HST"] = "zf=@" + std::string(245, 'd') + "\\a.kvq\r\n";
+         p.files.listings[long_target + u"\\*"] = {File(u"a.kvq")};
        },
        u"EPathTooLongException: The specified path is too long", "", true, false},
       {"an invalid name after a Skipping line", u"C:\\data",
-       [](FakePlatform& p) {
-         p.listings[u"C:\\data\\*"] = {File(u"a.kvq"), File(u"b\x01.kvq"), File(u"c.kvq")};
+       [](FakeSystem& p) {
+         p.files.listings[u"C:\\data\\*"] = {File(u"a.kvq"), File(u"b\x01.kvq"), File(u"c.kvq")};
        },
        u"EArgumentException: Invalid characters in path", "Skipping: a.kvq\r\n", true, false},
       {"an Adding line that cannot be written", u"C:\\data",
-       [](FakePlatform& p) { p.stream_write_errors[0][2] = 5; }, u"EInOutError: File access denied",
-       "Skipping: a.kvq\r\n", true, false},
+       [](FakeSystem& p) { p.streams.stream_write_errors[0][2] = 5; },
+       u"EInOutError: File access denied", "Skipping: a.kvq\r\n", true, false},
       {"an appended name the ANSI code page cannot hold", u"C:\\data",
-       [](FakePlatform& p) {
-         p.listings[u"C:\\data\\*"] = {File(u"a.kvq"), File(u"\u03B1.kvq")};
+       [](FakeSystem& p) {
+         p.files.listings[u"C:\\data\\*"] = {File(u"a.kvq"), File(u"\u03B1.kvq")};
        },
        u"EEncodingError: Cannot save file \"C:\\data\\KVR.HST\": line 2 cannot be written back "
        u"unchanged in the file's encoding",
        "Skipping: a.kvq\r\nAdding:   \xCE\xB1.kvq\r\n", true, false},
       {"the temporary file cannot be created", u"C:\\data",
-       [](FakePlatform& p) { p.create_errors[kTemporary] = 5; },
+       [](FakeSystem& p) { p.files.create_errors[kTemporary] = 5; },
        u"EFCreateError: Cannot create file \"C:\\data\\KVR.~ST\". Access is denied",
        "Skipping: a.kvq\r\nAdding:   b.kvq\r\n", true, false},
       {"the temporary file cannot be written", u"C:\\data",
-       [](FakePlatform& p) {
-         p.file_faults[kTemporary].writes = {0, 0};
-         p.unnamed_writes = {0, 0};
+       [](FakeSystem& p) {
+         p.files.file_faults[kTemporary].writes = {0, 0};
+         p.files.unnamed_writes = {0, 0};
        },
        u"EWriteError: Stream write error", "Skipping: a.kvq\r\nAdding:   b.kvq\r\n", true, true},
       {"the history file changes meanwhile", u"C:\\data",
-       [](FakePlatform& p) {
-         p.after_close = [&p](const std::u16string& path) {
+       [](FakeSystem& p) {
+         p.files.after_close = [&p](const std::u16string& path) {
            if (path != kTemporary) return;
-           p.files[kHistory] = "zf=@C:\\data\\c.kvq\r\n";
-           p.Touch(kHistory);
+           p.files.files[kHistory] = "zf=@C:\\data\\c.kvq\r\n";
+           p.files.Touch(kHistory);
          };
        },
        u"EFileChangedError: File \"C:\\data\\KVR.HST\" was changed by another program while "
        u"this run worked on it; it was left as that program wrote it",
        "Skipping: a.kvq\r\nAdding:   b.kvq\r\n", true, true},
-      {"the replacement fails", u"C:\\data", [](FakePlatform& p) { p.replace_error = 5; },
+      {"the replacement fails", u"C:\\data", [](FakeSystem& p) { p.files.replace_error = 5; },
        u"EOSError: System Error.  Code: 5.\r\nAccess is denied",
        "Skipping: a.kvq\r\nAdding:   b.kvq\r\n", true, true},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.what);
     World world(history, {File(u"a.kvq"), File(u"b.kvq")});
-    FakePlatform& p = world.platform;
-    p.unnamed_files = Unnamed();
+    FakeSystem& p = world.platform;
+    p.files.unnamed_files = Unnamed();
     c.arrange(p);
-    const std::map<std::u16string, std::string> before = p.files;
+    const std::map<std::u16string, std::string> before = p.files.files;
     EXPECT_EQ(world.Merge(c.target), c.raised);
     EXPECT_EQ(world.Output(), c.output);
-    EXPECT_EQ(!p.opened.empty(), c.history_opened);
+    EXPECT_EQ(!p.files.opened.empty(), c.history_opened);
     // Only the temporary file may have changed, and only after it was made.
-    std::map<std::u16string, std::string> after = p.files;
+    std::map<std::u16string, std::string> after = p.files.files;
     if (c.temporary_made) {
       EXPECT_TRUE(after.contains(kTemporary));
       after.erase(kTemporary);
     }
     if (c.raised.starts_with(u"EFileChangedError")) after[kHistory] = before.at(kHistory);
     EXPECT_EQ(after, before);
-    EXPECT_EQ(p.directory_changes, Paths{c.target});
-    EXPECT_EQ(p.open_files, 0);
-    EXPECT_EQ(p.open_listings, 0);
+    EXPECT_EQ(p.files.directory_changes, Paths{c.target});
+    EXPECT_EQ(p.files.open_files, 0);
+    EXPECT_EQ(p.files.open_listings, 0);
   }
 }
 
 TEST_P(MergeSave, AFailedReplacementLeavesTheNewContentInTheTemporaryFile) {
   World world("x\r\n", {File(u"a.kvq")});
-  world.platform.unnamed_files = Unnamed();
-  world.platform.replace_error = 5;
+  world.platform.files.unnamed_files = Unnamed();
+  world.platform.files.replace_error = 5;
   EXPECT_NE(world.Merge(u"C:\\data"), u"none");
   EXPECT_EQ(world.Bytes(kTemporary), ShowBytes("x\r\nzf=@C:\\data\\a.kvq\r\n"));
   EXPECT_EQ(world.Bytes(kHistory), ShowBytes("x\r\n"));
@@ -322,55 +323,55 @@ TEST_P(MergeSave, AFailedReplacementLeavesTheNewContentInTheTemporaryFile) {
 
 TEST_P(MergeSave, AHistoryFileChangedMeanwhileKeepsWhatTheOtherProgramWrote) {
   World world("x\r\n", {File(u"a.kvq")});
-  FakePlatform& p = world.platform;
-  p.unnamed_files = Unnamed();
-  p.after_close = [&p](const std::u16string& path) {
+  FakeSystem& p = world.platform;
+  p.files.unnamed_files = Unnamed();
+  p.files.after_close = [&p](const std::u16string& path) {
     if (path != kTemporary) return;
-    p.files[kHistory] = "x\r\nzf=@C:\\data\\z.kvq\r\n";
-    p.Touch(kHistory);
+    p.files.files[kHistory] = "x\r\nzf=@C:\\data\\z.kvq\r\n";
+    p.files.Touch(kHistory);
   };
   EXPECT_NE(world.Merge(u"C:\\data"), u"none");
   EXPECT_EQ(world.Bytes(kHistory), ShowBytes("x\r\nzf=@C:\\data\\z.kvq\r\n"));
-  EXPECT_TRUE(p.replacements.empty());
+  EXPECT_TRUE(p.files.replacements.empty());
 }
 
 // The last look comes once the replacement has begun: a line another
 // program writes after the earlier looks still keeps the history file.
 TEST_P(MergeSave, AHistoryFileChangedRightBeforeTheSwapIsKept) {
   World world("x\r\n", {File(u"a.kvq")});
-  FakePlatform& p = world.platform;
-  p.unnamed_files = Unnamed();
-  p.before_last_look = [&p] {
-    p.files[kHistory] = "x\r\nzf=@C:\\data\\z.kvq\r\n";
-    p.Touch(kHistory);
+  FakeSystem& p = world.platform;
+  p.files.unnamed_files = Unnamed();
+  p.files.before_last_look = [&p] {
+    p.files.files[kHistory] = "x\r\nzf=@C:\\data\\z.kvq\r\n";
+    p.files.Touch(kHistory);
   };
   EXPECT_EQ(world.Merge(u"C:\\data"),
             u"EFileChangedError: File \"C:\\data\\KVR.HST\" was changed by another program "
             u"while this run worked on it; it was left as that program wrote it");
   EXPECT_EQ(world.Bytes(kHistory), ShowBytes("x\r\nzf=@C:\\data\\z.kvq\r\n"));
   EXPECT_EQ(world.Bytes(kTemporary), ShowBytes("x\r\nzf=@C:\\data\\a.kvq\r\n"));
-  EXPECT_EQ(p.replacements.size(), 1u);
+  EXPECT_EQ(p.files.replacements.size(), 1u);
 }
 
 // The temporary file gets its name only once every console line of the
 // scan is out, whichever way it is written.
 TEST_P(MergeSave, TheTemporaryFileIsNamedAfterTheLastAddingLine) {
   World world("zf=@C:\\data\\a.kvq\r\n", {File(u"a.kvq"), File(u"b.kvq"), File(u"c.kvq")});
-  FakePlatform& p = world.platform;
-  p.unnamed_files = Unnamed();
+  FakeSystem& p = world.platform;
+  p.files.unnamed_files = Unnamed();
   std::string output_when_named = "(never named)";
-  p.after_close = [&](const std::u16string& path) {
+  p.files.after_close = [&](const std::u16string& path) {
     if (path == kTemporary) output_when_named = world.Output();
   };
   EXPECT_EQ(world.Merge(u"C:\\data"), u"none");
   EXPECT_EQ(output_when_named, "Skipping: a.kvq\r\nAdding:   b.kvq\r\nAdding:   c.kvq\r\n");
-  EXPECT_EQ(p.named, Unnamed() ? Paths{kTemporary} : Paths{});
-  EXPECT_EQ(p.created, Unnamed() ? Paths{} : Paths{kTemporary});
+  EXPECT_EQ(p.files.named, Unnamed() ? Paths{kTemporary} : Paths{});
+  EXPECT_EQ(p.files.created, Unnamed() ? Paths{} : Paths{kTemporary});
 }
 
 struct UnnamedFaultCase {
   const char* what;
-  std::function<void(FakePlatform&)> arrange;
+  std::function<void(FakeSystem&)> arrange;
   bool named;  // the unnamed file got its name all the same
 };
 
@@ -379,31 +380,31 @@ struct UnnamedFaultCase {
 TEST(Merge, AnUnnamedFileThatFailsIsWrittenAgainUnderItsName) {
   const UnnamedFaultCase cases[] = {
       {"a write is refused",
-       [](FakePlatform& p) {
-         p.unnamed_writes = {0, 0};
+       [](FakeSystem& p) {
+         p.files.unnamed_writes = {0, 0};
        },
        false},
       {"a write puts out part, the next one the rest",
-       [](FakePlatform& p) { p.unnamed_writes = {3}; }, true},
-      {"the flush fails", [](FakePlatform& p) { p.unnamed_flush_error = 5; }, false},
-      {"the name is refused", [](FakePlatform& p) { p.unnamed_name_error = 5; }, false},
+       [](FakeSystem& p) { p.files.unnamed_writes = {3}; }, true},
+      {"the flush fails", [](FakeSystem& p) { p.files.unnamed_flush_error = 5; }, false},
+      {"the name is refused", [](FakeSystem& p) { p.files.unnamed_name_error = 5; }, false},
   };
   const std::string old_history = kMark + "x\r\n"s;
   const std::string new_history = old_history + "zf=@C:\\data\\a.kvq\r\n";
   for (const UnnamedFaultCase& c : cases) {
     SCOPED_TRACE(c.what);
     World world(old_history, {File(u"a.kvq")});
-    FakePlatform& p = world.platform;
-    p.unnamed_files = true;
+    FakeSystem& p = world.platform;
+    p.files.unnamed_files = true;
     c.arrange(p);
     EXPECT_EQ(world.Merge(u"C:\\data"), u"none");
     EXPECT_EQ(world.Output(), "Adding:   a.kvq\r\n");
     EXPECT_EQ(world.Bytes(kHistory), ShowBytes(new_history));
     EXPECT_EQ(world.Bytes(kBackup), ShowBytes(old_history));
-    EXPECT_EQ(p.made_unnamed, Paths{kTemporary});
-    EXPECT_EQ(p.named, c.named ? Paths{kTemporary} : Paths{});
-    EXPECT_EQ(p.created, c.named ? Paths{} : Paths{kTemporary});
-    EXPECT_EQ(p.open_files, 0);
+    EXPECT_EQ(p.files.made_unnamed, Paths{kTemporary});
+    EXPECT_EQ(p.files.named, c.named ? Paths{kTemporary} : Paths{});
+    EXPECT_EQ(p.files.created, c.named ? Paths{} : Paths{kTemporary});
+    EXPECT_EQ(p.files.open_files, 0);
   }
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/fake_platform.h"
+#include "tests/support/fake_system.h"
 #include "tests/support/show.h"
 
 namespace addkvqs {
@@ -17,7 +17,7 @@ using testing::Show;
 
 TEST(PathIndex, FindsEveryKeyAddedAndNoOther) {
   const std::vector<std::u16string> keys = {u"/a.kvq", u"/b.kvq", u"/a.kvq", u"", u"/data/c.kvq"};
-  testing::FakePlatform platform;
+  testing::FakeSystem platform;
   PathIndex index;
   EXPECT_FALSE(index.Contains(PathIndex::Hash(u"/a.kvq"), [](std::uint32_t) { return true; }));
   index.Reserve(keys.size());

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "common/errors.h"
-#include "tests/support/fake_platform.h"
+#include "tests/support/fake_system.h"
 #include "tests/support/raised.h"
 #include "tests/support/show.h"
 
@@ -13,7 +13,7 @@ namespace addkvqs {
 namespace {
 
 using testing::ExpansionResult;
-using testing::FakePlatform;
+using testing::FakeSystem;
 using testing::Raised;
 using testing::Show;
 using Paths = std::vector<std::u16string>;
@@ -23,10 +23,10 @@ const EntryFilter kKeepAll = [](std::u16string_view, const DirectoryEntry&, std:
 };
 
 // The paths the scan keeps, in order.
-Paths ListMatchingFiles(FakePlatform& platform, std::u16string_view directory,
+Paths ListMatchingFiles(FakeSystem& platform, std::u16string_view directory,
                         std::u16string_view mask, const EntryFilter& filter) {
   Paths kept;
-  ScanMatchingFiles(platform, directory, mask, filter,
+  ScanMatchingFiles(platform.files, platform.errors, directory, mask, filter,
                     [&](std::u16string_view path) { kept.emplace_back(path); });
   return kept;
 }
@@ -112,13 +112,13 @@ TEST(ScanMatchingFiles, ChecksTheFullPathInOrder) {
   };
   for (const CheckCase& c : cases) {
     SCOPED_TRACE(c.what);
-    FakePlatform platform;
-    platform.error_texts[5] = u"Access is denied.\r\n";
-    platform.error_texts[123] =
+    FakeSystem platform;
+    platform.errors.error_texts[5] = u"Access is denied.\r\n";
+    platform.errors.error_texts[123] =
         u"The filename, directory name, or volume label syntax is "
         u"incorrect.\r\n";
-    platform.existing_directories = {u"C:\\data", u"\\\\?\\C:\\data", long247, extended};
-    if (c.full_path) platform.expansion_results[c.directory] = *c.full_path;
+    platform.files.existing_directories = {u"C:\\data", u"\\\\?\\C:\\data", long247, extended};
+    if (c.full_path) platform.files.expansion_results[c.directory] = *c.full_path;
     EXPECT_EQ(Raised([&] { ListMatchingFiles(platform, c.directory, c.mask, kKeepAll); }),
               c.raised);
   }
@@ -127,11 +127,11 @@ TEST(ScanMatchingFiles, ChecksTheFullPathInOrder) {
 // The same checks stay on POSIX: a colon is refused there too, for it has
 // no drive letter to follow.
 TEST(ScanMatchingFiles, ChecksStayAsTheyAreWithPosixPaths) {
-  FakePlatform platform(kPosixPathStyle);
-  platform.expander = [](std::u16string_view, std::u16string_view path) {
+  FakeSystem platform(kPosixPathStyle);
+  platform.files.expander = [](std::u16string_view, std::u16string_view path) {
     return std::optional<std::u16string>(path);
   };
-  platform.existing_directories = {u"/d", u"/a:b"};
+  platform.files.existing_directories = {u"/d", u"/a:b"};
   EXPECT_EQ(Raised([&] { ListMatchingFiles(platform, u"/d", u"*.kvq", kKeepAll); }), u"none");
   EXPECT_EQ(Raised([&] { ListMatchingFiles(platform, u"/a:b", u"*.kvq", kKeepAll); }), kFormat);
   EXPECT_EQ(Raised([&] { ListMatchingFiles(platform, u"/a<b", u"*.kvq", kKeepAll); }),
@@ -151,8 +151,8 @@ void PrintTo(const Call& call, std::ostream* os) {
 class ListingTest : public ::testing::Test {
  protected:
   ListingTest() {
-    platform_.existing_directories = {u"C:\\data"};
-    platform_.listings[u"C:\\data\\*"] = {
+    platform_.files.existing_directories = {u"C:\\data"};
+    platform_.files.listings[u"C:\\data\\*"] = {
         {u".", true},          {u"..", true},     {u"z.kvq", false}, {u"d.kvq", true},
         {u"e.kvq.txt", false}, {u"B.KVQ", false}, {u"notes", false}, {u"c.Kvq", false},
         {u".kvq", false},      {u"a.kvq", false}, {u"sub", true},
@@ -167,7 +167,7 @@ class ListingTest : public ::testing::Test {
     };
   }
 
-  FakePlatform platform_;
+  FakeSystem platform_;
   std::vector<Call> calls_;
 };
 
@@ -184,8 +184,8 @@ TEST_F(ListingTest, KeepsMatchingFilesInEnumerationOrderAndSkipsDirectories) {
                                          {directory, u"c.Kvq"},
                                          {directory, u".kvq"},
                                          {directory, u"a.kvq"}}));
-    EXPECT_EQ(platform_.find_patterns.back(), u"C:\\data\\*");
-    EXPECT_EQ(platform_.open_listings, 0);
+    EXPECT_EQ(platform_.files.find_patterns.back(), u"C:\\data\\*");
+    EXPECT_EQ(platform_.files.open_listings, 0);
   }
 }
 
@@ -199,7 +199,7 @@ TEST_F(ListingTest, LeavesOutWhatTheFilterDropsAndGoesOnAfterIt) {
 // Each matching entry is told ahead, at most kScanLookAhead before it is
 // asked about, with the slot it is then asked with; slots go in turn.
 TEST_F(ListingTest, TellsEachEntryAheadWithTheSlotItIsAskedWith) {
-  std::vector<DirectoryEntry>& listing = platform_.listings[u"C:\\data\\*"];
+  std::vector<DirectoryEntry>& listing = platform_.files.listings[u"C:\\data\\*"];
   listing.clear();
   constexpr std::size_t kFiles = 3 * kScanLookAhead + 1;
   for (std::size_t i = 0; i < kFiles; ++i) {
@@ -233,7 +233,7 @@ TEST_F(ListingTest, TellsEachEntryAheadWithTheSlotItIsAskedWith) {
   };
   Paths kept;
   ScanMatchingFiles(
-      platform_, u"C:\\data", u"*.kvq", filter,
+      platform_.files, platform_.errors, u"C:\\data", u"*.kvq", filter,
       [&](std::u16string_view path) { kept.emplace_back(path); }, look_ahead);
   EXPECT_EQ(told, kFiles);
   EXPECT_EQ(asked, kFiles);
@@ -241,7 +241,7 @@ TEST_F(ListingTest, TellsEachEntryAheadWithTheSlotItIsAskedWith) {
 }
 
 TEST_F(ListingTest, AnEnumerationThatCannotStartGivesNothing) {
-  platform_.listings.clear();
+  platform_.files.listings.clear();
   EXPECT_EQ(ListMatchingFiles(platform_, u"C:\\data", u"*.kvq", Recording()), Paths{});
   EXPECT_TRUE(calls_.empty());
 }
@@ -254,13 +254,13 @@ TEST_F(ListingTest, TheEnumerationIsClosedWhenTheFilterRaises) {
   };
   EXPECT_EQ(Raised([&] { ListMatchingFiles(platform_, u"C:\\data", u"*.kvq", raising); }),
             u"EArgumentException: from the filter");
-  EXPECT_EQ(platform_.open_listings, 0);
+  EXPECT_EQ(platform_.files.open_listings, 0);
 }
 
 TEST_F(ListingTest, NothingIsListedWhenACheckFails) {
   EXPECT_NE(Raised([&] { ListMatchingFiles(platform_, u"C:\\other", u"*.kvq", Recording()); }),
             u"none");
-  EXPECT_TRUE(platform_.find_patterns.empty());
+  EXPECT_TRUE(platform_.files.find_patterns.empty());
 }
 
 }  // namespace

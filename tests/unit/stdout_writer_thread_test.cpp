@@ -13,27 +13,27 @@
 
 #include "app/console.h"
 #include "app/entry.h"
-#include "tests/support/fake_platform.h"
+#include "tests/support/fake_system.h"
 
 namespace addkvqs {
 namespace {
 
-using testing::FakePlatform;
+using testing::FakeSystem;
 using testing::StreamWrite;
 
 constexpr int kOut = 0;
 
 // Writes of standard output that take their time now and then, so that the
 // run gets far ahead of them.
-class SlowWritesPlatform : public FakePlatform {
+class SlowWrites : public testing::FakeStdStreams {
  public:
-  using FakePlatform::FakePlatform;
+  using FakeStdStreams::FakeStdStreams;
   bool slow = false;
   void WriteStream(StdStream stream, std::string_view bytes) override {
     if (slow && stream == StdStream::kOutput && ++writes_ % 3 == 1) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    FakePlatform::WriteStream(stream, bytes);
+    FakeStdStreams::WriteStream(stream, bytes);
   }
 
  private:
@@ -64,14 +64,15 @@ struct Writing {
 // Ends the lines until one raises, waits for the stream as the entry does,
 // then flushes as the program's end does.
 Writing WriteLines(const Failures& failures, bool threaded, bool slow) {
-  SlowWritesPlatform platform;
-  platform.stream_kinds[kOut] = StreamKind::kOther;
-  platform.streams_written_from_another_thread = threaded;
-  platform.slow = slow;
-  platform.stream_write_errors[kOut] = failures.writes;
+  FakeSystem platform;
+  SlowWrites streams(platform.errors);
+  streams.stream_kinds[kOut] = StreamKind::kOther;
+  streams.streams_written_from_another_thread = threaded;
+  streams.slow = slow;
+  streams.stream_write_errors[kOut] = failures.writes;
   Writing run;
   {
-    Console console(platform);
+    Console console(streams, platform.text, platform.errors);
     try {
       for (const std::u16string& line : SampleLines()) console.Output().Put(line).EndLine();
       console.Output().WaitUntilWritten();
@@ -80,7 +81,7 @@ Writing WriteLines(const Failures& failures, bool threaded, bool slow) {
     }
     console.FlushAtExit();
   }
-  run.writes = platform.stream_writes;
+  run.writes = streams.stream_writes;
   return run;
 }
 
@@ -141,9 +142,10 @@ TEST(StdoutWriterThread, AFailedLineEndsTheRunWhereItWouldHaveEndedIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const auto run_with = [&](bool threaded) {
-      SlowWritesPlatform platform;
-      platform.arguments = {std::nullopt, {u"addkvqs", u"C:\\data"}};
-      platform.existing_directories = {u"C:\\data"};
+      FakeSystem platform;
+      SlowWrites streams(platform.errors);
+      platform.process.arguments = {std::nullopt, {u"addkvqs", u"C:\\data"}};
+      platform.files.existing_directories = {u"C:\\data"};
       std::string history;
       std::vector<DirectoryEntry> listing;
       for (int i = 0; i < c.listed + c.added; ++i) {
@@ -152,19 +154,21 @@ TEST(StdoutWriterThread, AFailedLineEndsTheRunWhereItWouldHaveEndedIt) {
         if (i < c.listed) history += "zf=@C:\\data\\" + name + "\r\n";
       }
       if (c.bad_name_last) listing.push_back({u"bad|name.kvq", false});
-      platform.files[u"C:\\data\\KVR.HST"] = history;
-      platform.listings[u"C:\\data\\*"] = listing;
-      platform.stream_kinds[kOut] = StreamKind::kOther;
-      platform.streams_written_from_another_thread = threaded;
-      platform.slow = threaded;
-      platform.stream_write_errors[kOut][c.failed_write] = 28;
+      platform.files.files[u"C:\\data\\KVR.HST"] = history;
+      platform.files.listings[u"C:\\data\\*"] = listing;
+      streams.stream_kinds[kOut] = StreamKind::kOther;
+      streams.streams_written_from_another_thread = threaded;
+      streams.slow = threaded;
+      streams.stream_write_errors[kOut][c.failed_write] = 28;
       {
-        Console console(platform);
-        EXPECT_EQ(RunAddKvqs(platform, console), 0);
+        Console console(streams, platform.text, platform.errors);
+        const Platform roles{platform.files, platform.text, streams, platform.process,
+                             platform.errors};
+        EXPECT_EQ(RunAddKvqs(roles, console), 0);
         console.FlushAtExit();
       }
-      return Outcome{platform.Written(StdStream::kOutput), platform.Written(StdStream::kError),
-                     platform.created};
+      return Outcome{streams.Written(StdStream::kOutput), streams.Written(StdStream::kError),
+                     platform.files.created};
     };
     const Outcome itself = run_with(false);
     const Outcome threaded = run_with(true);

@@ -38,11 +38,12 @@ std::string Narrow(const std::wstring& text) {
 }
 
 int RunTool() {
-  const std::unique_ptr<addkvqs::Platform> platform = addkvqs::MakeSystemPlatform(0, nullptr);
-  addkvqs::Console console(*platform);
+  const std::unique_ptr<addkvqs::SystemPlatform> system = addkvqs::MakeSystemPlatform(0, nullptr);
+  const addkvqs::Platform platform = system->Roles();
+  addkvqs::Console console(platform.streams, platform.text, platform.errors);
   int status = 1;
   try {
-    status = addkvqs::RunAddKvqs(*platform, console);
+    status = addkvqs::RunAddKvqs(platform, console);
   } catch (...) {
     status = 1;
   }

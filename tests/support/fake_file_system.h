@@ -1,8 +1,9 @@
-// The in-memory platform of the tests, fuzz targets and benchmarks: files,
-// directories, listings, code pages and the two standard streams live in
-// plain containers that a user fills beforehand and reads afterwards, in
-// either path style. Nothing here touches the real system, so everything
-// built on it runs the same on every build, the Windows one included.
+// The in-memory file system of the tests, fuzz targets and benchmarks:
+// files, directories and listings live in plain containers that a user
+// fills beforehand and reads afterwards, in either path style, and paths
+// are expanded against a current directory of its own. Nothing here
+// touches the real system, so everything built on it runs the same on
+// every build, the Windows one included.
 #pragma once
 
 #include <cstddef>
@@ -17,20 +18,10 @@
 #include <string_view>
 #include <vector>
 
-#include "common/utf.h"
-#include "platform/platform.h"
+#include "platform/file_system.h"
+#include "platform/system_errors.h"
 
 namespace addkvqs::testing {
-
-// The ANSI code page the fake reports unless a test sets another. Its table
-// is a small stand-in: Latin-1, with the euro sign at 0x80 and no mapping at
-// 0x81 (which decodes to U+FFFD); characters outside it encode as "?".
-inline constexpr std::uint32_t kFakeAnsiCodePage = 1252;
-
-// A second ANSI code page that holds every byte: each byte is the code unit
-// of its value, and a code unit above FF encodes as "?". Where the save must
-// be lossless for every such code unit, this is the one to report.
-inline constexpr std::uint32_t kLatin1CodePage = 28591;
 
 // Accepts every byte handed to one write.
 inline constexpr std::size_t kWriteAll = static_cast<std::size_t>(-1);
@@ -72,23 +63,18 @@ struct FileWrite {
   }
 };
 
-struct StreamWrite {
-  StdStream stream;
-  std::string bytes;
-  bool failed = false;
-};
-
 struct ReplaceCall {
   std::u16string replaced, replacement, backup;
 };
 
-class FakePlatform : public Platform {
+class FakeFileSystem : public FileSystem {
  public:
-  explicit FakePlatform(PathStyle style = kWindowsPathStyle);
+  // A failure carries the text `errors` has for its code, as it stands
+  // when the call fails.
+  explicit FakeFileSystem(SystemErrors& errors, PathStyle style = kWindowsPathStyle);
 
   // --- What a test sets up -------------------------------------------------
   PathStyle style;
-  CommandLineArguments arguments;
   std::u16string current_directory;
   // The expansion of a path against the current directory; Windows form by
   // default. Answers nothing for a path it cannot expand.
@@ -107,19 +93,6 @@ class FakePlatform : public Platform {
   std::map<std::u16string, ErrorCode> create_errors;
   std::map<std::u16string, FileFaults> file_faults;
   ErrorCode replace_error = 0;
-  std::uint32_t ansi_code_page = kFakeAnsiCodePage;
-  // What UTF-8 encoding makes of a lone surrogate; the POSIX platform
-  // unescapes the ones that carry a byte.
-  LoneSurrogate utf8_lone_surrogates = LoneSurrogate::kReplace;
-  StreamKind stream_kinds[2] = {StreamKind::kCharacterDevice, StreamKind::kCharacterDevice};
-  // The code page of a character device, and of any other stream.
-  std::uint32_t console_code_page = kCodePageUtf8;
-  std::uint32_t redirected_code_page = kFakeAnsiCodePage;
-  // The n-th write (from 1) of a stream fails with the code.
-  std::map<std::size_t, ErrorCode> stream_write_errors[2];
-  // Whether the streams may be written from another thread. The writes
-  // then touch nothing but the members of streams.
-  bool streams_written_from_another_thread = false;
   // Whether files may be made without a name. Such a file keeps its bytes
   // to itself until its close names it, so that it may be written and
   // flushed on another thread. A path with a create error gets none: the
@@ -131,15 +104,6 @@ class FakePlatform : public Platform {
   std::vector<std::size_t> unnamed_writes;
   ErrorCode unnamed_flush_error = 0;
   ErrorCode unnamed_name_error = 0;
-  // What the error codes mean; every other code is kOther.
-  std::map<ErrorCode, FailureKind> failure_kinds = {{2, FailureKind::kFileNotFound},
-                                                    {5, FailureKind::kAccessDenied}};
-  bool wow64 = true;
-  ErrorCode wow64_error = 0;
-  std::map<std::u16string, std::u16string> executables;  // name -> full path
-  ErrorCode search_error = 0;
-  bool search_throws_foreign = false;  // an exception outside the family
-  std::map<ErrorCode, std::u16string> error_texts;
   // Called after a file was closed, as another program could act then.
   std::function<void(const std::u16string& path)> after_close;
   // Called once the replacement has begun, right before its last look.
@@ -153,52 +117,33 @@ class FakePlatform : public Platform {
   std::vector<std::u16string> made_unnamed, named;
   std::map<std::u16string, std::vector<FileWrite>> file_writes;
   std::vector<ReplaceCall> replacements;
-  std::vector<StreamWrite> stream_writes;
-  std::vector<std::u16string> searched_names;
-  std::vector<std::uint32_t> opened_code_pages;  // usable or not
-  int stream_queries[2] = {0, 0};                // descriptions asked for
-  int wow64_queries = 0;
   int open_files = 0;     // files opened and not yet destroyed
   int open_listings = 0;  // enumerations not yet closed
 
-  // The bytes that reached a stream, in order.
-  std::string Written(StdStream stream) const;
   // Bumps the last write time of a file, as another program's write would.
   void Touch(const std::u16string& path) { ++modified_[path]; }
 
-  // --- Platform ------------------------------------------------------------
+  // --- FileSystem ----------------------------------------------------------
   const PathStyle& Style() const override { return style; }
-  CommandLineArguments Arguments() override { return arguments; }
   std::u16string CurrentDirectory() override { return current_directory; }
   // Fails with file not found where the directory does not exist.
   void ChangeDirectory(std::u16string_view path) override;
   void ExpandFullPathInto(std::u16string_view path, FullPath& full) override;
   bool DirectoryExists(std::u16string_view path) override;
   std::unique_ptr<DirectoryListing> FindFiles(std::u16string_view pattern) override;
-  void LowerCase(std::u16string& text) override;
   std::unique_ptr<File> OpenExisting(std::u16string_view path) override;
   std::unique_ptr<File> CreateAlways(std::u16string_view path) override;
   std::unique_ptr<UnnamedFile> CreateUnnamed(std::u16string_view path) override;
   // The last look runs right before the files are swapped.
   void ReplaceWithBackup(std::u16string_view replaced, std::u16string_view replacement,
                          std::u16string_view backup, const LastLook& last_look) override;
-  std::uint32_t AnsiCodePage() override { return ansi_code_page; }
-  std::unique_ptr<CodePageConverter> OpenCodePage(std::uint32_t code_page) override;
-  StreamInfo DescribeStream(StdStream stream) override;
-  void WriteStream(StdStream stream, std::string_view bytes) override;
-  bool CanWriteStreamsFromAnotherThread() override { return streams_written_from_another_thread; }
-  FailureKind Classify(ErrorCode code) const override;
-  bool IsWow64() override;
-  std::u16string SearchExecutable(std::u16string_view name) override;
-  std::u16string ErrorText(ErrorCode code) override;
 
  private:
   class FakeFile;
   class FakeUnnamedFile;
-  class FakeConverter;
   [[noreturn]] void Fail(ErrorCode code);
+  SystemErrors& errors_;
   std::map<std::u16string, std::int64_t> modified_;
-  std::size_t stream_write_count_[2] = {0, 0};
 };
 
 // The Windows full-path expansion, from the string alone, for the forms the

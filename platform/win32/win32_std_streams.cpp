@@ -1,0 +1,47 @@
+#include "platform/win32/win32_std_streams.h"
+
+#include "platform/win32/win32_calls.h"
+#include "platform/win32/windows_api.h"
+
+namespace addkvqs::win32 {
+namespace {
+
+// The handle of a standard stream as the system holds it now.
+HANDLE StandardHandle(StdStream stream) {
+  return GetStdHandle(stream == StdStream::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+}
+
+bool IsMissing(HANDLE handle) {
+  return handle == nullptr || handle == INVALID_HANDLE_VALUE;
+}
+
+}  // namespace
+
+StreamInfo Win32StdStreams::DescribeStream(StdStream stream) {
+  const HANDLE handle = StandardHandle(stream);
+  if (IsMissing(handle)) return {};
+  switch (GetFileType(handle)) {
+    case FILE_TYPE_CHAR:
+      return {StreamKind::kCharacterDevice, GetConsoleOutputCP()};
+    case FILE_TYPE_UNKNOWN:
+      // Either the call failed or the kind cannot be told: not open for
+      // output.
+      return {};
+    default:
+      return {StreamKind::kOther, ansi_code_page_};
+  }
+}
+
+void Win32StdStreams::WriteStream(StdStream stream, std::string_view bytes) {
+  const HANDLE handle = StandardHandle(stream);
+  while (!bytes.empty()) {
+    const DWORD ask = bytes.size() > MAXDWORD ? MAXDWORD : static_cast<DWORD>(bytes.size());
+    DWORD written = 0;
+    if (!Calls().write_file(handle, bytes.data(), ask, &written, nullptr)) ThrowLastError();
+    // A write that reports success without taking anything would never end.
+    if (written == 0) ThrowError(ERROR_WRITE_FAULT);
+    bytes.remove_prefix(written);
+  }
+}
+
+}  // namespace addkvqs::win32
