@@ -88,8 +88,8 @@ void FakeTextServices::LowerCase(std::u16string& text) {
 // history's codec converts UTF-16 itself.
 class FakeTextServices::FakeConverter final : public CodePageConverter {
  public:
-  FakeConverter(const FakeTextServices& text, std::uint32_t code_page)
-      : text_(text), code_page_(code_page) {}
+  FakeConverter(const FakeTextServices& services, std::uint32_t code_page)
+      : services_(services), code_page_(code_page) {}
 
   std::optional<std::u16string> Decode(std::string_view bytes, bool strict) const override {
     if (code_page_ == kCodePageUtf8) {
@@ -104,14 +104,14 @@ class FakeTextServices::FakeConverter final : public CodePageConverter {
   std::string Encode(std::u16string_view text) const override {
     // The lone surrogates are read at each call, so that a test may change them after the
     // converter was opened.
-    if (code_page_ == kCodePageUtf8) return EncodeUtf8(text, text_.utf8_lone_surrogates);
+    if (code_page_ == kCodePageUtf8) return EncodeUtf8(text, services_.utf8_lone_surrogates);
     if (code_page_ == kFakeAnsiCodePage) return EncodeFakeAnsi(text);
     if (code_page_ == kLatin1CodePage) return EncodeLatin1(text);
     return {};
   }
 
  private:
-  const FakeTextServices& text_;
+  const FakeTextServices& services_;
   std::uint32_t code_page_;
 };
 
