@@ -1,9 +1,22 @@
 // The platform on Windows, on the wide-character Win32 calls.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <string>
+
 #include "platform/platform.h"
 
 namespace addkvqs::win32 {
+
+// A file written to take another's place: its name, and what tells it from
+// any other file put at that name, the serial number of its volume and its
+// index on that volume.
+struct WrittenFile {
+  std::wstring name;
+  std::uint32_t volume = 0;
+  std::uint64_t index = 0;
+};
 
 class Win32Platform : public Platform {
  public:
@@ -24,6 +37,7 @@ class Win32Platform : public Platform {
 
   // Files and their replacement.
   std::unique_ptr<File> OpenExisting(std::u16string_view path) override;
+  // Always a new file: one left at the name is removed first.
   std::unique_ptr<File> CreateAlways(std::u16string_view path) override;
   // The system has no files without a name: always ERROR_NOT_SUPPORTED.
   std::unique_ptr<UnnamedFile> CreateUnnamed(std::u16string_view path) override;
@@ -48,6 +62,13 @@ class Win32Platform : public Platform {
   std::u16string ErrorText(ErrorCode code) override;
 
  private:
+  // Whether `name` still names the file last written to take another's
+  // place, and nothing else: not a reparse point, not another file, not a
+  // file with a second name.
+  bool StillNamesWrittenFile(const std::wstring& name);
+
+  // The last file made to take another's place, from its creation on.
+  std::optional<WrittenFile> written_;
   // Read once at start: the console streams and the history file use the
   // same number for the whole run.
   std::uint32_t ansi_code_page_;

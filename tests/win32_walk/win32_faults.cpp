@@ -12,11 +12,11 @@ using win32::Calls;
 using win32::RealCalls;
 
 constexpr std::array<std::string_view, kCallKindCount> kKindNames = {
-    "open_history",    "create_temporary", "open_other",  "read_file",
-    "write_file",      "write_console",    "flush",       "close",
-    "file_info",       "set_file_pointer", "find_first",  "find_next",
-    "file_attributes", "set_directory",    "full_path",   "replace_file",
-    "move_file",       "to_wide",          "to_multibyte"};
+    "open_history",  "create_temporary", "open_temporary", "open_other", "delete_file",
+    "read_file",     "write_file",       "write_console",  "flush",      "close",
+    "file_info",     "set_file_pointer", "find_first",     "find_next",  "file_attributes",
+    "set_directory", "full_path",        "replace_file",   "move_file",  "to_wide",
+    "to_multibyte"};
 
 constexpr std::array<std::string_view, 6> kActionNames = {
     "fail", "half", "aside", "aside_remade", "crash_before", "crash_after"};
@@ -61,12 +61,17 @@ bool EndsWith(const wchar_t* name, std::wstring_view end) {
 HANDLE WINAPI CreateFileCounted(LPCWSTR name, DWORD access, DWORD share,
                                 LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
                                 HANDLE model) {
-  const CallKind kind = disposition == CREATE_ALWAYS ? CallKind::kCreateTemporary
+  const CallKind kind = disposition == CREATE_NEW    ? CallKind::kCreateTemporary
                         : EndsWith(name, L"KVR.HST") ? CallKind::kOpenHistory
+                        : EndsWith(name, L"KVR.~ST") ? CallKind::kOpenTemporary
                                                      : CallKind::kOpenOther;
   return Around(Next(kind), INVALID_HANDLE_VALUE, [&] {
     return RealCalls().create_file(name, access, share, security, disposition, flags, model);
   });
+}
+
+BOOL WINAPI DeleteFileCounted(LPCWSTR name) {
+  return Around(Next(CallKind::kDeleteFile), FALSE, [&] { return RealCalls().delete_file(name); });
 }
 
 DWORD Halved(const Plan* plan, DWORD count) {
@@ -304,6 +309,7 @@ void Install(std::vector<Plan> plans) {
   record = {};
   win32::Win32Calls& calls = Calls();
   calls.create_file = CreateFileCounted;
+  calls.delete_file = DeleteFileCounted;
   calls.read_file = ReadFileCounted;
   calls.write_file = WriteFileCounted;
   calls.flush_file_buffers = FlushCounted;

@@ -20,8 +20,10 @@ inline constexpr unsigned kCrashExitCode = 99;
 
 enum class CallKind {
   kOpenHistory,      // CreateFileW of KVR.HST: the load and each change check
-  kCreateTemporary,  // CreateFileW with CREATE_ALWAYS: KVR.~ST
+  kCreateTemporary,  // CreateFileW with CREATE_NEW: KVR.~ST
+  kOpenTemporary,    // CreateFileW of KVR.~ST that opens it: the look before the replacement
   kOpenOther,        // any other CreateFileW
+  kDeleteFile,
   kReadFile,
   kWriteFile,
   kWriteConsole,  // WriteFile on a standard handle
@@ -39,7 +41,7 @@ enum class CallKind {
   kToWide,
   kToMultiByte,
 };
-inline constexpr int kCallKindCount = 19;
+inline constexpr int kCallKindCount = 21;
 
 std::string_view KindName(CallKind kind);
 std::optional<CallKind> KindNamed(std::string_view name);
