@@ -284,7 +284,10 @@ void SaveEncoder::OfferCodePageLosses(const std::vector<std::u16string>& lines,
     const std::optional<std::u16string> text = codec_.Decode(TextEncoding::kAnsi, bytes);
     return text && codec_.Encode(TextEncoding::kAnsi, *text) == bytes;
   };
-  const std::string_view loaded_text = loaded_.Text();
+  // The load cut the text at its first NUL, whose line is named before any
+  // later one: what follows it is never saved. In the code pages that come
+  // here (one byte a character, or UTF-8) a NUL is the byte 00 alone.
+  const std::string_view loaded_text = loaded_.Text().substr(0, loaded_.Text().find('\0'));
   if (EveryPieceEndingAfterLineFeed(loaded_text, round_trips)) return;
   const auto byte_lines = CutByteLines(loaded_text).lines;
   for (std::size_t i = 0; i < byte_lines.size(); ++i) {

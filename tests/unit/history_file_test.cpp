@@ -516,6 +516,12 @@ TEST_F(HistoryFileTest, ASaveThatWouldNotWriteBackEveryLineIsRefusedNamingTheFir
        "a\0\x81"s,
        {u"zf=@a.kvq"},
        nul + u"1" + nul_tail},
+      // What follows the NUL is never saved, and not what is named.
+      {"ANSI, a byte without a mapping after a NUL that starts a line",
+       ansi,
+       "a\r\n\0\x81"s,
+       {u"zf=@a.kvq"},
+       nul + u"2" + nul_tail},
       // What changes nothing that a load would see.
       {"line ends", ansi, "a\rb\nc", {u"zf=@\u00E9.kvq"}, u"none"},
       {"UTF-16 odd last byte",
