@@ -32,6 +32,24 @@ inline constexpr std::uint32_t kFakeAnsiCodePage = 1252;
 // be lossless for every such code unit, this is the one to report.
 inline constexpr std::uint32_t kLatin1CodePage = 28591;
 
+// Two stand-ins for a double-byte ANSI code page, alike but for a lead byte
+// before a byte that cannot follow it. Bytes 00-7F are ASCII and A1-DF
+// characters of one byte (U+FF61 on); 81-9F and E0-FC lead a character of
+// two bytes, whose second byte is 40-7E or 80-FC. Pairs led by ED and EE
+// read as the same characters as those led by FA and FB, which are what
+// those characters write back as; pairs led by F0-F9, the bytes 80, A0 and
+// FD-FF and a lead byte at the very end read as U+FFFD. Characters outside
+// the code page encode as "?".
+//
+// In the first, a lead byte before a byte that cannot follow it reads as
+// U+FFFD, and that byte is read on its own (as the Linux build's tables
+// read it).
+inline constexpr std::uint32_t kFakeDoubleByteCodePage = 932;
+// In the second, a lead byte takes any byte but NUL after it for its
+// second byte, a CR or an LF among them (as the Windows conversion does
+// under Wine): a line break can vanish into a character.
+inline constexpr std::uint32_t kFakeDoubleByteAnyTrailCodePage = 936;
+
 // Accepts every byte handed to one write.
 inline constexpr std::size_t kWriteAll = static_cast<std::size_t>(-1);
 
