@@ -256,7 +256,7 @@ std::size_t SaveEncoder::FirstAppendedLineWithLoneSurrogate() const {
 std::size_t SaveEncoder::FirstLossyAppendedLine(std::string_view encoded) const {
   const std::size_t lossy = FirstAppendedLineWithLoneSurrogate();
   // Through a code page a character may not come back as it went in. The
-  // loaded lines come back (every byte does), so only the appended ones
+  // loaded lines are kept as their bytes, so only the appended ones
   // are looked at.
   const std::optional<std::u16string> back = codec_.Decode(TextEncoding::kAnsi, encoded);
   if (back.value_or(u"") == appended_.Text()) return lossy;
@@ -393,11 +393,11 @@ LoadedLinesSave HowLoadedLinesAreSaved(TextCodec& codec, const LoadedLines& load
   if (encoding == TextEncoding::kAnsi && units != LineUnits::kSingleByte) {
     return LoadedLinesSave::kConverted;
   }
-  // Well-formed UTF-8 and UTF-16 write back as they were read; a single-byte
-  // code page where every byte does.
-  return units != LineUnits::kSingleByte || codec.EveryAnsiByteRoundTrips()
-             ? LoadedLinesSave::kKeptAsRead
-             : LoadedLinesSave::kConverted;
+  // Well-formed UTF-8 and UTF-16 write back as they were read. In a
+  // single-byte code page each byte reads as one character on its own, so
+  // kept bytes read back as they were read, even a byte that the code page
+  // does not map or that would be written back as another.
+  return LoadedLinesSave::kKeptAsRead;
 }
 
 EncodedHistory EncodeWithoutLoss(Platform& platform, TextCodec& codec, LoadedLines& loaded,

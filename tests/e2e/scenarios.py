@@ -494,6 +494,23 @@ for locale, code, character in SECOND_CODES:
         stdout=["Adding:   a.kvq\r\n", summary(1, 1)],
         after=saved(joined(code + b"\r\n", ansi("zf=@{dir}{sep}a.kvq\r\n")))))
 
+# A byte that a single-byte code page leaves undefined reads as a stand-in
+# character, which the code page would write back as another byte; the
+# loaded line keeps its byte all the same.
+UNDEFINED_SINGLE_BYTES = [
+    ("el_GR.UTF-8", b"\xd2", "1253"),
+    ("el_GR.UTF-8", b"\xff", "1253"),
+]
+for locale, byte, code_page in UNDEFINED_SINGLE_BYTES:
+    SCENARIOS.append(dict(
+        name=f"{locale}: the byte {byte.hex().upper()} that {code_page} leaves undefined, "
+             "written back as it was",
+        env={"LC_ALL": locale},
+        files={"KVR.HST": b"x" + byte + b"\r\n", "a.kvq": b""},
+        args=["{dir}"],
+        stdout=["Adding:   a.kvq\r\n", summary(1, 1)],
+        after=saved(joined(b"x" + byte + b"\r\n", ansi("zf=@{dir}{sep}a.kvq\r\n")))))
+
 # A lead byte cut off from its second byte reads back as the same stand-in
 # character wherever a line end follows it, so it is written back too: as
 # (locale, loaded bytes, the loaded part of the saved bytes, modes). Wine

@@ -490,27 +490,30 @@ TEST_F(HistoryFileTest, ASaveThatWouldNotWriteBackEveryLineIsRefusedNamingTheFir
        "a\r\n",
        {u"zf=@\u03B1.kvq"},
        LossyLineError(2)},
-      {"ANSI, loaded byte without a mapping",
-       ansi,
-       "a\r\n\x81\r\nc",
-       {u"zf=@a.kvq"},
-       LossyLineError(2)},
+      // Loaded bytes of a single-byte code page are kept, and read back as
+      // they were read, even where the code page maps a byte to nothing or
+      // would write its character back as another byte.
+      {"ANSI, loaded byte without a mapping", ansi, "a\r\n\x81\r\nc", {u"zf=@a.kvq"}, u"none"},
       {"ANSI 65001, loaded bytes not UTF-8",
        kCodePageUtf8,
        "ok\r\n\xFF\r\n",
        {u"zf=@a.kvq"},
        LossyLineError(2)},
-      {"ANSI, the first of two", ansi, "a\r\nb\x81\r\nc", {u"zf=@\u03B1.kvq"}, LossyLineError(2)},
+      {"ANSI, an appended name after a loaded byte without a mapping",
+       ansi,
+       "a\r\nb\x81\r\nc",
+       {u"zf=@\u03B1.kvq"},
+       LossyLineError(4)},
       {"ANSI, a loaded byte that writes back as another",
        ansi,
        "a\r\n\x8D\r\nc",
        {u"zf=@a.kvq"},
-       LossyLineError(2)},
-      {"ANSI, a lossy line before the NUL",
+       u"none"},
+      {"ANSI, a NUL after a loaded byte without a mapping",
        ansi,
        "a\r\n\x81\r\nc\0d"s,
        {u"zf=@a.kvq"},
-       LossyLineError(2)},
+       nul + u"3" + nul_tail},
       {"ANSI, the NUL before a lossy line",
        ansi,
        "a\0\x81"s,
@@ -542,7 +545,7 @@ TEST_F(HistoryFileTest, ASaveThatWouldNotWriteBackEveryLineIsRefusedNamingTheFir
   }
 }
 
-TEST_F(HistoryFileTest, ALargeAnsiHistoryIsCheckedToItsLastLine) {
+TEST_F(HistoryFileTest, ALargeAnsiHistoryIsKeptAsReadAndItsAppendedLinesChecked) {
   // Nearly 3 MiB of lines, so that the check goes through three pieces.
   constexpr int kLines = 120000;
   const auto numbered = [](int from, int to) {
@@ -559,11 +562,9 @@ TEST_F(HistoryFileTest, ALargeAnsiHistoryIsCheckedToItsLastLine) {
   const Case cases[] = {
       {"every line writes back", numbered(1, kLines), u"zf=@\u00E9.kvq", u"none"},
       {"a loaded byte without a mapping far in",
-       numbered(1, 90000) + "\x81\r\n" + numbered(90002, kLines), u"zf=@a.kvq",
-       LossyLineError(90001)},
+       numbered(1, 90000) + "\x81\r\n" + numbered(90002, kLines), u"zf=@a.kvq", u"none"},
       {"a loaded byte that writes back as another far in",
-       numbered(1, 90000) + "\x8D\r\n" + numbered(90002, kLines), u"zf=@a.kvq",
-       LossyLineError(90001)},
+       numbered(1, 90000) + "\x8D\r\n" + numbered(90002, kLines), u"zf=@a.kvq", u"none"},
       {"an appended name outside the code page", numbered(1, kLines), u"zf=@\u03B1.kvq",
        LossyLineError(kLines + 1)},
   };
@@ -573,6 +574,11 @@ TEST_F(HistoryFileTest, ALargeAnsiHistoryIsCheckedToItsLastLine) {
     const auto history = Loaded(c.loaded);
     history->Append(c.appended);
     EXPECT_EQ(Raised([&] { history->EncodeWithoutLoss(kPath); }), c.raised);
+    if (c.raised != u"none") continue;
+    // What is saved is the loaded bytes as they were read, then the entry.
+    std::string appended;
+    for (const char16_t unit : c.appended + u"\r\n") appended += static_cast<char>(unit);
+    EXPECT_TRUE(history->EncodeWithoutLoss(kPath).text == c.loaded + appended);
   }
 }
 
