@@ -107,7 +107,8 @@ RSS_ALLOWANCE = 16 * MIB
 # With --hold-off-page-reporting the kernel is asked to wait this long
 # before it reports while the benchmark runs, and the wait it had is put
 # back at the end. A report it has already planned then comes at most this
-# long after the benchmark; a run killed before the end leaves this wait set.
+# long after the benchmark; a run killed before the end, other than by
+# Ctrl-C, leaves this wait set.
 PAGE_REPORTING_DELAY = "/sys/module/page_reporting/parameters/page_reporting_delay_ms"
 HELD_OFF_DELAY_MS = 60 * 60 * 1000
 
@@ -600,9 +601,9 @@ def parse_arguments(argv):
                         help="while timing, set the kernel's %s to an hour (as root, where "
                         "the kernel has it), so that no program meets memory the machine "
                         "handed back; the old value is put back at the end, and a run "
-                        "killed before then (other than by Ctrl-C) leaves the hour set: write "
-                        "the old value, shown on the machine line, back by hand. By default no setting "
-                        "of the machine is changed" % PAGE_REPORTING_DELAY)
+                        "killed before then (other than by Ctrl-C) leaves the hour set: "
+                        "write the old value, shown on the machine line, back by hand. By "
+                        "default no setting of the machine is changed" % PAGE_REPORTING_DELAY)
     args = parser.parse_args(argv)
     args.sizes = [int(size) for size in args.sizes.split(",")]
     args.windows_sizes = [int(size) for size in args.windows_sizes.split(",")]
