@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "app/stdout_writer_thread.h"
 #include "platform/platform.h"
@@ -21,7 +22,11 @@ class ConsoleStream {
  public:
   static constexpr std::size_t kBufferSize = StdoutWriterThread::kBufferSize;
 
-  ConsoleStream(Platform& platform, StdStream stream) : platform_(platform), stream_(stream) {}
+  // `start_writer` starts the writer thread of standard output on a file or
+  // a pipe; tests hand in one that cannot start any.
+  ConsoleStream(Platform& platform, StdStream stream,
+                StdoutWriterThread::ThreadStarter start_writer = StdoutWriterThread::StartThread)
+      : platform_(platform), stream_(stream), start_writer_(std::move(start_writer)) {}
   ConsoleStream(const ConsoleStream&) = delete;
   ConsoleStream& operator=(const ConsoleStream&) = delete;
 
@@ -84,6 +89,7 @@ class ConsoleStream {
   // put into the buffer are counted, so that each buffer handed over knows
   // where the line that filled it ends.
   bool uses_writer_thread_ = false;
+  StdoutWriterThread::ThreadStarter start_writer_;
   std::unique_ptr<StdoutWriterThread> writer_;
   std::uint64_t bytes_put_ = 0;
   std::uint64_t line_end_ = 0;
@@ -92,8 +98,10 @@ class ConsoleStream {
 // The two standard streams of a run.
 class Console {
  public:
-  explicit Console(Platform& platform)
-      : output_(platform, StdStream::kOutput), error_(platform, StdStream::kError) {}
+  explicit Console(Platform& platform,
+                   StdoutWriterThread::ThreadStarter start_writer = StdoutWriterThread::StartThread)
+      : output_(platform, StdStream::kOutput, std::move(start_writer)),
+        error_(platform, StdStream::kError) {}
 
   ConsoleStream& Output() { return output_; }
   ConsoleStream& Error() { return error_; }
