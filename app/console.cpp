@@ -180,7 +180,7 @@ void ConsoleStream::WriteBuffer() {
 bool ConsoleStream::HandToWriterThread() {
   if (!writer_) {
     try {
-      writer_ = std::make_unique<StdoutWriterThread>(streams_);
+      writer_ = std::make_unique<StdoutWriterThread>(streams_, start_writer_);
     } catch (const std::system_error&) {
       uses_writer_thread_ = false;
       return false;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "app/stdout_writer_thread.h"
 #include "platform/std_streams.h"
@@ -24,9 +25,15 @@ class ConsoleStream {
   static constexpr std::size_t kBufferSize = StdoutWriterThread::kBufferSize;
 
   // The text services convert its text; the system errors tell what a
-  // failed write means.
-  ConsoleStream(StdStreams& streams, TextServices& text, SystemErrors& errors, StdStream stream)
-      : streams_(streams), text_(text), errors_(errors), stream_(stream) {}
+  // failed write means. `start_writer` starts the writer thread of standard
+  // output on a file or a pipe; tests hand in one that cannot start any.
+  ConsoleStream(StdStreams& streams, TextServices& text, SystemErrors& errors, StdStream stream,
+                StdoutWriterThread::ThreadStarter start_writer = StdoutWriterThread::StartThread)
+      : streams_(streams),
+        text_(text),
+        errors_(errors),
+        stream_(stream),
+        start_writer_(std::move(start_writer)) {}
   ConsoleStream(const ConsoleStream&) = delete;
   ConsoleStream& operator=(const ConsoleStream&) = delete;
 
@@ -91,6 +98,7 @@ class ConsoleStream {
   // put into the buffer are counted, so that each buffer handed over knows
   // where the line that filled it ends.
   bool uses_writer_thread_ = false;
+  StdoutWriterThread::ThreadStarter start_writer_;
   std::unique_ptr<StdoutWriterThread> writer_;
   std::uint64_t bytes_put_ = 0;
   std::uint64_t line_end_ = 0;
@@ -99,8 +107,9 @@ class ConsoleStream {
 // The two standard streams of a run.
 class Console {
  public:
-  Console(StdStreams& streams, TextServices& text, SystemErrors& errors)
-      : output_(streams, text, errors, StdStream::kOutput),
+  Console(StdStreams& streams, TextServices& text, SystemErrors& errors,
+          StdoutWriterThread::ThreadStarter start_writer = StdoutWriterThread::StartThread)
+      : output_(streams, text, errors, StdStream::kOutput, std::move(start_writer)),
         error_(streams, text, errors, StdStream::kError) {}
 
   ConsoleStream& Output() { return output_; }

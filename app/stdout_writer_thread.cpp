@@ -1,6 +1,7 @@
 #include "app/stdout_writer_thread.h"
 
 #include <string_view>
+#include <utility>
 
 #include "common/error_messages.h"
 
@@ -12,8 +13,12 @@ ErrorCode StreamWriteFailureCode(const EOSError& error) {
   return error.Code() == 0 ? kStreamNotOpenCode : error.Code();
 }
 
-StdoutWriterThread::StdoutWriterThread(StdStreams& streams)
-    : streams_(streams), thread_([this] { WriteHandedBuffers(); }) {}
+std::jthread StdoutWriterThread::StartThread(std::function<void()> body) {
+  return std::jthread(std::move(body));
+}
+
+StdoutWriterThread::StdoutWriterThread(StdStreams& streams, const ThreadStarter& start)
+    : streams_(streams), thread_(start([this] { WriteHandedBuffers(); })) {}
 
 StdoutWriterThread::~StdoutWriterThread() {
   {

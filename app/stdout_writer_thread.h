@@ -44,6 +44,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -77,8 +78,14 @@ class StdoutWriterThread {
     bool Failed() const { return failure != 0 || escaped != nullptr; }
   };
 
+  // How the writer's thread is started: given what it runs, answers the
+  // running thread, or raises std::system_error where none can be started.
+  using ThreadStarter = std::function<std::jthread(std::function<void()> body)>;
+  // std::jthread's own start, the one every run uses.
+  static std::jthread StartThread(std::function<void()> body);
+
   // Starts the thread; raises std::system_error where none can be started.
-  explicit StdoutWriterThread(StdStreams& streams);
+  explicit StdoutWriterThread(StdStreams& streams, const ThreadStarter& start = StartThread);
   // Writes or drops every buffer queued, then stops the thread.
   ~StdoutWriterThread();
   StdoutWriterThread(const StdoutWriterThread&) = delete;

@@ -41,10 +41,10 @@ targets stay against the floor without them. The tool and the floors
 alternate, and every run of the tool is checked as a native run is, against
 the order in which Wine lists the directory.
 
-While it times, the kernel's free page reporting is held off where the
-kernel has it and this process may set it (see PAGE_REPORTING_DELAY), and
-the machine line of the results says whether it was; --keep-page-reporting
-leaves it as it is.
+It changes no setting of the machine unless asked: --hold-off-page-reporting
+holds the kernel's free page reporting off while it times, where the kernel
+has it and this process may set it (see PAGE_REPORTING_DELAY), and puts the
+old delay back at the end. The machine line of the results says which.
 
 It prints a table, checks the targets and draws the scaling as an SVG with
 gnuplot. --smoke runs the same at tiny sizes into a scratch folder, without
@@ -104,9 +104,11 @@ RSS_ALLOWANCE = 16 * MIB
 # back to its host (free page reporting); the first touch of such memory
 # then costs 10 µs or more a page, many times what it costs otherwise, and
 # a program's place in the round decides whether its memory is such memory.
-# While the benchmark runs, the kernel is asked to wait this long before it
-# reports, and the wait it had is put back at the end. A report it has
-# already planned then comes at most this long after the benchmark.
+# With --hold-off-page-reporting the kernel is asked to wait this long
+# before it reports while the benchmark runs, and the wait it had is put
+# back at the end. A report it has already planned then comes at most this
+# long after the benchmark; a run killed before the end, other than by
+# Ctrl-C, leaves this wait set.
 PAGE_REPORTING_DELAY = "/sys/module/page_reporting/parameters/page_reporting_delay_ms"
 HELD_OFF_DELAY_MS = 60 * 60 * 1000
 
@@ -138,11 +140,11 @@ def free_page_reporting_held_off(hold):
         try:
             set_reporting_delay(HELD_OFF_DELAY_MS)
             held = True
-        except OSError:
-            pass
+        except OSError as error:
+            print("bench: free page reporting stays on: %s" % error, file=sys.stderr)
     try:
-        yield ("free page reporting held off" if held else
-               "free page reporting on (after %s ms)" % before)
+        yield ("free page reporting held off (%s ms before, put back at the end)" % before
+               if held else "free page reporting on (after %s ms)" % before)
     finally:
         if held:
             set_reporting_delay(before)
@@ -595,9 +597,13 @@ def parse_arguments(argv):
                         help="where the table, the data and the plot go (default bench/results)")
     parser.add_argument("--smoke", action="store_true",
                         help="tiny sizes and two runs, results in the work folder, no targets")
-    parser.add_argument("--keep-page-reporting", action="store_true",
-                        help="leave the kernel's free page reporting as it is (by default it "
-                        "is held off while the benchmark runs, where this process may)")
+    parser.add_argument("--hold-off-page-reporting", action="store_true",
+                        help="while timing, set the kernel's %s to an hour (as root, where "
+                        "the kernel has it), so that no program meets memory the machine "
+                        "handed back; the old value is put back at the end, and a run "
+                        "killed before then (other than by Ctrl-C) leaves the hour set: "
+                        "write the old value, shown on the machine line, back by hand. By "
+                        "default no setting of the machine is changed" % PAGE_REPORTING_DELAY)
     args = parser.parse_args(argv)
     args.sizes = [int(size) for size in args.sizes.split(",")]
     args.windows_sizes = [int(size) for size in args.windows_sizes.split(",")]
@@ -705,7 +711,7 @@ def run_windows_pinned(args, work_dir):
 def run(args, work_dir):
     results_dir = work_dir if args.smoke else args.results_dir
     os.makedirs(results_dir, exist_ok=True)
-    hold = not (args.smoke or args.keep_page_reporting)
+    hold = args.hold_off_page_reporting and not args.smoke
     with free_page_reporting_held_off(hold) as reporting:
         machine = machine_description() + ("" if reporting is None else ", " + reporting)
         print("machine: %s" % machine)

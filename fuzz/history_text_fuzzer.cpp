@@ -24,12 +24,20 @@ namespace addkvqs::fuzz {
 namespace {
 
 using testing::FakeSystem;
+using testing::kFakeDoubleByteAnyTrailCodePage;
+using testing::kFakeDoubleByteCodePage;
 using testing::kLatin1CodePage;
 
 constexpr std::u16string_view kHistoryPath = u"KVR.HST";
 constexpr std::u16string_view kTemporaryPath = u"KVR.~ST";
-constexpr std::array<std::uint32_t, 4> kAnsiCodePages = {kLatin1CodePage, kCodePageUtf8,
-                                                         kCodePageUtf16LE, kCodePageUtf16BE};
+constexpr std::array<std::uint32_t, 6> kAnsiCodePages = {
+    kLatin1CodePage,  kCodePageUtf8,           kCodePageUtf16LE,
+    kCodePageUtf16BE, kFakeDoubleByteCodePage, kFakeDoubleByteAnyTrailCodePage};
+
+bool IsDoubleByte(std::uint32_t ansi_code_page) {
+  return ansi_code_page == kFakeDoubleByteCodePage ||
+         ansi_code_page == kFakeDoubleByteAnyTrailCodePage;
+}
 
 // Well-formed UTF-8 by the table of well-formed byte sequences of the
 // Unicode standard: a lead byte range and the range of each byte after it.
@@ -209,7 +217,8 @@ LoadExpectation ExpectedLoad(std::uint32_t ansi_code_page, TextEncoding encoding
     return expected;
   }
   // In UTF-8 and the single-byte stand-in, CR, LF and NUL are the bytes
-  // themselves and no other sequence decodes to them.
+  // themselves and no other sequence decodes to them; in the double-byte
+  // stand-ins NUL is too, and a CR or LF may be taken into a character.
   expected.fails = encoding == TextEncoding::kUtf8 && !IsWellFormedUtf8(after_mark);
   expected.has_nul = after_mark.find('\0') != after_mark.npos;
   expected.canonical = AllLinesEndInCrLf(after_mark);
@@ -249,6 +258,28 @@ bool AnyLoneSurrogate(const std::vector<std::u16string>& lines) {
   return false;
 }
 
+bool AllAscii(const std::vector<std::u16string>& lines) {
+  for (const auto& line : lines) {
+    for (const char16_t c : line) {
+      if (c >= 0x80) return false;
+    }
+  }
+  return true;
+}
+
+// Whether a lead byte of the double-byte stand-ins takes a CR or an LF for
+// its second byte where it takes any byte but NUL, as the second one does.
+bool LeadByteTakesLineBreak(std::string_view bytes) {
+  for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (!((byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC))) continue;
+    const char next = bytes[i + 1];
+    if (IsLineBreak(next)) return true;
+    if (next != '\0') ++i;
+  }
+  return false;
+}
+
 bool AllFitLatin1(const std::vector<std::u16string>& lines) {
   for (const auto& line : lines) {
     for (const char16_t c : line) {
@@ -260,11 +291,31 @@ bool AllFitLatin1(const std::vector<std::u16string>& lines) {
 
 // Whether the save check must let the history through: refusing a file that
 // saves back unchanged would stop every later run.
+// A double-byte history keeps its bytes, so whatever it holds must be
+// saveable, unless a line break vanishes into a character as it is read.
 bool MustBeSaveable(std::uint32_t ansi_code_page, TextEncoding encoding,
-                    const LoadExpectation& expected, const std::vector<std::u16string>& appended) {
+                    std::string_view after_mark, const LoadExpectation& expected,
+                    const std::vector<std::u16string>& appended) {
   if (expected.has_nul || AnyLoneSurrogate(appended)) return false;
   if (encoding != TextEncoding::kAnsi) return expected.canonical;
+  if (IsDoubleByte(ansi_code_page)) {
+    return AllAscii(appended) && !(ansi_code_page == kFakeDoubleByteAnyTrailCodePage &&
+                                   LeadByteTakesLineBreak(after_mark));
+  }
   return ansi_code_page == kLatin1CodePage && AllFitLatin1(appended);
+}
+
+// What a save of a double-byte history writes for the loaded lines: the
+// bytes whole where their text is its lines each ended by CR LF, else each
+// line's bytes as the bytes CR, LF and NUL cut them, then CR LF.
+std::string KeptDoubleByteText(const TextCodec& codec, std::string_view after_mark) {
+  const std::u16string text = codec.Decode(TextEncoding::kAnsi, after_mark).value_or(u"");
+  if (text.find(u'\0') == text.npos && AllLinesEndInCrLf<char16_t>(text)) {
+    return std::string(after_mark);
+  }
+  std::string kept;
+  for (const std::string& line : CutByteLines(after_mark).lines) kept += line + "\r\n";
+  return kept;
 }
 
 // The lines the load must give, cut from the decoded text, with the cut
@@ -342,7 +393,7 @@ void CheckHistoryRoundTrip(std::uint32_t ansi_code_page, std::string_view file,
   } catch (const EEncodingError&) {
   }
   if (expected.has_nul) ADDKVQS_FUZZ_REQUIRE(!encoded);
-  if (MustBeSaveable(ansi_code_page, detected.encoding, expected, appended)) {
+  if (MustBeSaveable(ansi_code_page, detected.encoding, after_mark, expected, appended)) {
     ADDKVQS_FUZZ_REQUIRE(encoded.has_value());
   }
   if (encoded) {
@@ -354,6 +405,13 @@ void CheckHistoryRoundTrip(std::uint32_t ansi_code_page, std::string_view file,
       const std::string tail = codec.Encode(detected.encoding, JoinLines(appended));
       ADDKVQS_FUZZ_REQUIRE(platform.files.files[std::u16string(kTemporaryPath)] ==
                            std::string(file) + tail);
+    }
+    // A double-byte history keeps every loaded line's bytes.
+    if (detected.encoding == TextEncoding::kAnsi && IsDoubleByte(ansi_code_page)) {
+      const TextCodec codec(platform.text);
+      ADDKVQS_FUZZ_REQUIRE(platform.files.files[std::u16string(kTemporaryPath)] ==
+                           KeptDoubleByteText(codec, after_mark) +
+                               codec.Encode(TextEncoding::kAnsi, JoinLines(appended)));
     }
   }
   CheckChangeDetection(platform, history, std::string(file));

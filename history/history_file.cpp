@@ -10,7 +10,8 @@ void History::LoadFromFile(std::u16string_view path) {
   // The appended lines are kept as the bytes a save writes for them where
   // the save writes the loaded bytes as they are, and those right after.
   appended_.Clear(loaded_.Encoding().has_value() && loaded_.InCrlfForm() &&
-                  KeepsLoadedBytes(codec_, loaded_, loaded_.SaveEncoding()));
+                  HowLoadedLinesAreSaved(codec_, loaded_, loaded_.SaveEncoding()) ==
+                      LoadedLinesSave::kKeptAsRead);
 }
 
 EncodedHistory History::EncodeWithoutLoss(std::u16string_view history_path) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,6 +47,29 @@ std::size_t FirstDifferentLine(std::size_t a, std::size_t b, Same same) {
     if (!same(i)) return i + 1;
   }
   return a == b ? 0 : common + 1;
+}
+
+// Whether `bytes` decode through the ANSI code page, a piece at a time, to
+// the texts of `parts` one after another.
+bool DecodesTo(const TextCodec& codec, std::string_view bytes,
+               std::initializer_list<std::u16string_view> parts) {
+  std::vector<std::u16string_view> rest(parts);
+  std::size_t part = 0;
+  const bool every_piece = EveryPieceEndingAfterLineFeed(bytes, [&](std::string_view piece) {
+    const std::optional<std::u16string> back = codec.Decode(TextEncoding::kAnsi, piece);
+    if (!back) return false;
+    for (std::u16string_view text = *back; !text.empty();) {
+      while (part < rest.size() && rest[part].empty()) ++part;
+      if (part == rest.size()) return false;
+      const std::size_t common = std::min(text.size(), rest[part].size());
+      if (text.substr(0, common) != rest[part].substr(0, common)) return false;
+      text.remove_prefix(common);
+      rest[part].remove_prefix(common);
+    }
+    return true;
+  });
+  return every_piece && std::all_of(rest.begin(), rest.end(),
+                                    [](std::u16string_view left) { return left.empty(); });
 }
 
 // The earliest of the lines offered, and whether the text was cut there at
@@ -93,6 +117,12 @@ class SaveEncoder {
 
   // The save that keeps the loaded bytes and converts the appended text.
   EncodedHistory EncodeAppendedText();
+  // The same where only the conversion of the whole text tells the lines:
+  // the saved text is read back as a whole and checked against every line.
+  EncodedHistory EncodeKeptAndReadBack();
+  // The first line that the saved text reads back as other than the loaded
+  // and appended lines, as a line number, or 0.
+  std::size_t FirstLineReadBackOtherwise(std::string_view saved) const;
   // The first appended line with a lone surrogate, as a line number, or 0.
   std::size_t FirstAppendedLineWithLoneSurrogate() const;
   // The first appended line that would not read back through the ANSI code
@@ -127,13 +157,59 @@ class SaveEncoder {
 };
 
 EncodedHistory SaveEncoder::Encode() {
-  if (!KeepsLoadedBytes(codec_, loaded_, encoding_)) return EncodeWholeText();
-  if (loaded_.NulLine() != 0) RaiseLossyLine(loaded_.NulLine(), /*at_nul=*/true);
-  if (appended_.AsSavedBytes()) {
-    // The text is in place already: the loaded bytes and the appended ones.
-    return Held(loaded_.TextAndAfter(appended_.SavedBytesSize()));
+  switch (HowLoadedLinesAreSaved(codec_, loaded_, encoding_)) {
+    case LoadedLinesSave::kKeptAsRead:
+      if (loaded_.NulLine() != 0) RaiseLossyLine(loaded_.NulLine(), /*at_nul=*/true);
+      if (appended_.AsSavedBytes()) {
+        // The text is in place already: the loaded bytes and the appended ones.
+        return Held(loaded_.TextAndAfter(appended_.SavedBytesSize()));
+      }
+      return EncodeAppendedText();
+    case LoadedLinesSave::kKeptAndReadBack:
+      return EncodeKeptAndReadBack();
+    case LoadedLinesSave::kConverted:
+      break;
   }
-  return EncodeAppendedText();
+  return EncodeWholeText();
+}
+
+EncodedHistory SaveEncoder::EncodeKeptAndReadBack() {
+  // The appended text follows a line break, where a character of the code
+  // page begins; a line of it that does not come back shows when the whole
+  // is read back.
+  const std::string appended = codec_.Encode(encoding_, appended_.Text());
+  const std::string_view text = PlaceSavedText(appended.size(), [&](char* out) {
+    appended.copy(out, appended.size());
+    return true;
+  });
+  EarliestLine earliest;
+  earliest.Offer(loaded_.NulLine(), /*at_nul=*/true);
+  earliest.Offer(FirstLineReadBackOtherwise(text));
+  if (earliest.Line() != 0) RaiseLossyLine(earliest.Line(), earliest.AtNul());
+  return Held(text);
+}
+
+std::size_t SaveEncoder::FirstLineReadBackOtherwise(std::string_view saved) const {
+  // Most often the saved text reads back as every line followed by CR LF,
+  // which is compared a piece at a time. Where the loaded bytes are kept
+  // whole, their decoded text is that already.
+  std::u16string joined;
+  if (!loaded_.InCrlfForm()) {
+    std::u16string scratch;
+    for (std::size_t i = 0; i < loaded_.Count(); ++i) {
+      joined += loaded_.Line(i, scratch);
+      joined += u"\r\n";
+    }
+  }
+  const std::u16string_view loaded_text = loaded_.InCrlfForm() ? loaded_.DecodedText() : joined;
+  if (DecodesTo(codec_, saved, {loaded_text, appended_.Text()})) return 0;
+  // Else line by line: a line end may read back otherwise and still end the
+  // same line (a lead byte that takes the CR after it for its second byte
+  // leaves the LF to end the line).
+  const CutText back = CutLines(codec_.Decode(encoding_, saved).value_or(u""));
+  const std::vector<std::u16string> lines = AllLines();
+  return FirstDifferentLine(back.lines.size(), lines.size(),
+                            [&](std::size_t i) { return back.lines[i] == lines[i]; });
 }
 
 EncodedHistory SaveEncoder::EncodeAppendedText() {
@@ -181,7 +257,7 @@ std::size_t SaveEncoder::FirstAppendedLineWithLoneSurrogate() const {
 std::size_t SaveEncoder::FirstLossyAppendedLine(std::string_view encoded) const {
   const std::size_t lossy = FirstAppendedLineWithLoneSurrogate();
   // Through a code page a character may not come back as it went in. The
-  // loaded lines come back (every byte does), so only the appended ones
+  // loaded lines are kept as their bytes, so only the appended ones
   // are looked at.
   const std::optional<std::u16string> back = codec_.Decode(TextEncoding::kAnsi, encoded);
   if (back.value_or(u"") == appended_.Text()) return lossy;
@@ -203,15 +279,25 @@ std::string_view SaveEncoder::PlaceSavedText(std::size_t appended_size,
     if (!put_appended(loaded_.SetRoomAfter(appended_size))) return {};
     return loaded_.TextAndAfter(appended_size);
   }
-  // Each loaded line's bytes, then CR LF, after the loaded bytes.
+  // Each loaded line's bytes, then CR LF, after the loaded bytes. Where
+  // the lines are spans of the decoded text, the bytes are cut at the bytes
+  // CR, LF and NUL; where a conversion takes one of them into a character,
+  // the lines may read back otherwise, which the save's check then refuses.
   const std::string line_break = codec_.Encode(encoding_, u"\r\n");
   const std::size_t unit = loaded_.UnitSize();
+  std::vector<LineSpan> byte_spans;
+  if (loaded_.Units() == LineUnits::kWholeTextOnly) {
+    byte_spans = CutBytesIntoSpans(loaded_.Text()).lines;
+  }
+  const std::vector<LineSpan>& spans =
+      loaded_.Units() == LineUnits::kWholeTextOnly ? byte_spans : loaded_.Spans();
   std::size_t old_size = 0;
-  for (const LineSpan& span : loaded_.Spans()) old_size += span.length * unit + line_break.size();
+  for (const LineSpan& span : spans) old_size += span.length * unit + line_break.size();
   char* const start = loaded_.SetRoomAfter(old_size + appended_size);
   char* out = start;
+  // The room may have moved the bytes.
   const std::string_view text = loaded_.Text();
-  for (const LineSpan& span : loaded_.Spans()) {
+  for (const LineSpan& span : spans) {
     out += text.substr(span.begin * unit, span.length * unit).copy(out, span.length * unit);
     out += line_break.copy(out, line_break.size());
   }
@@ -261,20 +347,7 @@ void SaveEncoder::OfferUnpairedSurrogates(const std::vector<std::u16string>& lin
 void SaveEncoder::OfferCodePageLosses(const std::vector<std::u16string>& lines,
                                       std::u16string_view joined, std::string_view encoded,
                                       EarliestLine& earliest) {
-  // Whether the encoded text decodes to the joined text, piece by piece.
-  std::u16string_view rest = joined;
-  const bool decodes_back =
-      EveryPieceEndingAfterLineFeed(encoded,
-                                    [&](std::string_view piece) {
-                                      const std::optional<std::u16string> back =
-                                          codec_.Decode(TextEncoding::kAnsi, piece);
-                                      if (!back || rest.substr(0, back->size()) != *back)
-                                        return false;
-                                      rest.remove_prefix(back->size());
-                                      return true;
-                                    }) &&
-      rest.empty();
-  if (!decodes_back) {
+  if (!DecodesTo(codec_, encoded, {joined})) {
     const CutText back = CutLines(codec_.Decode(TextEncoding::kAnsi, encoded).value_or(u""));
     earliest.Offer(FirstDifferentLine(back.lines.size(), lines.size(),
                                       [&](std::size_t i) { return back.lines[i] == lines[i]; }));
@@ -285,7 +358,10 @@ void SaveEncoder::OfferCodePageLosses(const std::vector<std::u16string>& lines,
     const std::optional<std::u16string> text = codec_.Decode(TextEncoding::kAnsi, bytes);
     return text && codec_.Encode(TextEncoding::kAnsi, *text) == bytes;
   };
-  const std::string_view loaded_text = loaded_.Text();
+  // The load cut the text at its first NUL, whose line is named before any
+  // later one: what follows it is never saved. In the code pages that come
+  // here (one byte a character, or UTF-8) a NUL is the byte 00 alone.
+  const std::string_view loaded_text = loaded_.Text().substr(0, loaded_.Text().find('\0'));
   if (EveryPieceEndingAfterLineFeed(loaded_text, round_trips)) return;
   const auto byte_lines = CutByteLines(loaded_text).lines;
   for (std::size_t i = 0; i < byte_lines.size(); ++i) {
@@ -300,17 +376,29 @@ void SaveEncoder::OfferCodePageLosses(const std::vector<std::u16string>& lines,
 
 }  // namespace
 
-bool KeepsLoadedBytes(TextCodec& codec, const LoadedLines& loaded, TextEncoding encoding) {
+LoadedLinesSave HowLoadedLinesAreSaved(TextCodec& codec, const LoadedLines& loaded,
+                                       TextEncoding encoding) {
   const LineUnits units = codec.UnitsOf(encoding);
-  if (units == LineUnits::kWholeTextOnly) return false;
   if (loaded.Count() != 0 && (encoding != loaded.Encoding() || units != loaded.Units())) {
-    return false;
+    return LoadedLinesSave::kConverted;
+  }
+  if (units == LineUnits::kWholeTextOnly) {
+    // Kept where a load reads the saved bytes through the same conversion:
+    // a code page with a mark (65001) has them read back as another
+    // encoding, strictly.
+    return encoding == TextEncoding::kAnsi && codec.ByteOrderMark(encoding).empty()
+               ? LoadedLinesSave::kKeptAndReadBack
+               : LoadedLinesSave::kConverted;
   }
   // An ANSI code page that stands for a Unicode form is checked as a whole.
-  if (encoding == TextEncoding::kAnsi && units != LineUnits::kSingleByte) return false;
-  // Well-formed UTF-8 and UTF-16 write back as they were read; a single-byte
-  // code page where every byte does.
-  return units != LineUnits::kSingleByte || codec.EveryAnsiByteRoundTrips();
+  if (encoding == TextEncoding::kAnsi && units != LineUnits::kSingleByte) {
+    return LoadedLinesSave::kConverted;
+  }
+  // Well-formed UTF-8 and UTF-16 write back as they were read. In a
+  // single-byte code page each byte reads as one character on its own, so
+  // kept bytes read back as they were read, even a byte that the code page
+  // does not map or that would be written back as another.
+  return LoadedLinesSave::kKeptAsRead;
 }
 
 EncodedHistory EncodeWithoutLoss(FileSystem& files, TextCodec& codec, LoadedLines& loaded,

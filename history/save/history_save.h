@@ -22,9 +22,22 @@ struct EncodedHistory {
   std::shared_ptr<const void> holder;  // what `text` lies in
 };
 
-// Whether a save in `encoding` can keep the loaded lines' bytes as they are
-// and convert only the appended lines.
-bool KeepsLoadedBytes(TextCodec& codec, const LoadedLines& loaded, TextEncoding encoding);
+// How a save writes the lines it loaded.
+enum class LoadedLinesSave {
+  // Converted again with the appended lines, all in one conversion.
+  kConverted,
+  // Their bytes as read, where each line decodes on its own as within the
+  // whole text and writes back as its bytes (UTF-8, UTF-16, a single-byte
+  // code page where every byte round-trips): only the appended lines are
+  // converted and checked.
+  kKeptAsRead,
+  // Their bytes as read, where only a conversion of the whole text tells its
+  // lines (a double-byte code page): the appended lines are converted, and
+  // the whole saved text is decoded again and must give every line.
+  kKeptAndReadBack,
+};
+LoadedLinesSave HowLoadedLinesAreSaved(TextCodec& codec, const LoadedLines& loaded,
+                                       TextEncoding encoding);
 
 // The bytes a save of the loaded and appended lines writes, in the loaded
 // encoding; raises EEncodingError naming `history_path` and the first line

@@ -53,6 +53,9 @@ class LoadedLines {
   TextEncoding SaveEncoding() const { return encoding_.value_or(TextEncoding::kAnsi); }
   LineUnits Units() const { return units_; }
   std::size_t UnitSize() const { return TextCodec::UnitSize(units_); }
+  // The whole text decoded, where only that tells the lines
+  // (LineUnits::kWholeTextOnly); empty otherwise.
+  std::u16string_view DecodedText() const { return decoded_; }
   // 0, or the line in which the text was cut at its first NUL (1-based).
   std::size_t NulLine() const { return nul_line_; }
   // Whether the text is exactly its lines, each followed by CR LF.

@@ -1,7 +1,9 @@
 // Working through a large text in pieces of about a mebibyte that each end
 // after a line feed, so that only one piece is held converted at a time. A
-// line feed is one byte in UTF-8 and in every ANSI code page and never part
-// of a longer character, so such pieces convert as the whole does.
+// line feed is one byte in UTF-8 and in every ANSI code page, and no
+// character goes on past it: where a conversion takes it for the second
+// byte of a lead byte before it (Windows does, in a double-byte code page),
+// that character ends with it. So such pieces convert as the whole does.
 #pragma once
 
 #include <algorithm>

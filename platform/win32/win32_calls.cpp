@@ -5,6 +5,7 @@ namespace {
 
 const Win32Calls kRealCalls{
     ::CreateFileW,
+    ::DeleteFileW,
     ::ReadFile,
     ::WriteFile,
     ::FlushFileBuffers,

@@ -12,6 +12,8 @@ namespace addkvqs::win32 {
 // convention included, so the real calls fill the table as they are.
 struct Win32Calls {
   decltype(&::CreateFileW) create_file;
+  // The removal of a temporary file left by an earlier run.
+  decltype(&::DeleteFileW) delete_file;
   decltype(&::ReadFile) read_file;
   // Also the writes of the console streams, on the standard handles.
   decltype(&::WriteFile) write_file;

@@ -1,5 +1,7 @@
-// Files: the history file opened for reading and the temporary file created
-// for writing.
+// Files: the history file opened for reading, the temporary file created
+// for writing, and whether its name still holds it.
+#include <utility>
+
 #include "platform/win32/win32_calls.h"
 #include "platform/win32/win32_file_system.h"
 #include "platform/win32/windows_api.h"
@@ -80,6 +82,27 @@ class Win32File : public File {
   bool flush_on_close_;
 };
 
+// Removes what an earlier run left at `name`: that name only, so that the
+// other names of a file with several keep their bytes. A name that is not
+// there is no failure; one that cannot be removed (read-only, open without
+// delete sharing, a folder) fails the create.
+void RemoveLeftover(const std::wstring& name) {
+  if (Calls().delete_file(name.c_str())) return;
+  const DWORD error = GetLastError();
+  if (error != ERROR_FILE_NOT_FOUND) ThrowError(error);
+}
+
+WrittenFile IdentityOf(std::wstring name, HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION information;
+  if (!Calls().get_file_information_by_handle(handle, &information)) ThrowLastError();
+  return {std::move(name), information.dwVolumeSerialNumber,
+          Combined(information.nFileIndexHigh, information.nFileIndexLow)};
+}
+
+bool MeansAbsent(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
 }  // namespace
 
 std::unique_ptr<File> Win32FileSystem::OpenExisting(std::u16string_view path) {
@@ -91,10 +114,41 @@ std::unique_ptr<File> Win32FileSystem::OpenExisting(std::u16string_view path) {
 }
 
 std::unique_ptr<File> Win32FileSystem::CreateAlways(std::u16string_view path) {
-  const HANDLE handle = Calls().create_file(ToWide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                                            nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // The file will take the place of the history. It is a new file, never
+  // one opened and emptied, which could have another name elsewhere; a name
+  // that appears between the removal and the create makes the create fail.
+  written_.reset();
+  std::wstring name = ToWide(path);
+  RemoveLeftover(name);
+  const HANDLE handle = Calls().create_file(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) ThrowLastError();
-  return std::make_unique<Win32File>(handle, true);
+  auto file = std::make_unique<Win32File>(handle, true);
+  written_ = IdentityOf(std::move(name), handle);
+  return file;
+}
+
+bool Win32FileSystem::StillNamesWrittenFile(const std::wstring& name) {
+  if (!written_ || written_->name != name) return false;
+  // The name itself is opened, a reparse point there not followed and a
+  // folder opened too, so that either is told apart; others keep every
+  // access they have.
+  const ScopedHandle file(Calls().create_file(
+      name.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!file.IsValid()) {
+    const DWORD error = GetLastError();
+    if (MeansAbsent(error)) return false;
+    ThrowError(error);
+  }
+  BY_HANDLE_FILE_INFORMATION information;
+  if (!Calls().get_file_information_by_handle(file.Get(), &information)) ThrowLastError();
+  // A second name, anywhere on the volume, would become one of the history.
+  const DWORD not_plain = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY;
+  return (information.dwFileAttributes & not_plain) == 0 &&
+         information.dwVolumeSerialNumber == written_->volume &&
+         Combined(information.nFileIndexHigh, information.nFileIndexLow) == written_->index &&
+         information.nNumberOfLinks == 1;
 }
 
 std::unique_ptr<UnnamedFile> Win32FileSystem::CreateUnnamed(std::u16string_view /*path*/) {

@@ -1,5 +1,6 @@
-// The replacement that keeps the backup: the system's own call, and the
-// history file moved back when the call failed after moving it aside.
+// The replacement that keeps the backup: the system's own call, made only
+// while the temporary name still holds the file written, and the history
+// file moved back when the call failed after moving it aside.
 #include "common/error_messages.h"
 #include "platform/win32/win32_calls.h"
 #include "platform/win32/win32_file_system.h"
@@ -24,14 +25,23 @@ void Win32FileSystem::ReplaceWithBackup(std::u16string_view replaced,
                                         std::u16string_view replacement, std::u16string_view backup,
                                         const LastLook& last_look) {
   const std::wstring replaced_name = ToWide(replaced);
+  const std::wstring replacement_name = ToWide(replacement);
   const std::wstring backup_name = ToWide(backup);
   // The system makes the backup and puts the new file in place in one
-  // call, so the last look comes right before it.
+  // call, so the last look comes right before it, and the look at the
+  // temporary name right after: what takes the history's place must be the
+  // file that was written, under no other name.
   last_look();
+  if (!StillNamesWrittenFile(replacement_name)) {
+    std::u16string shown(replacement);
+    Succeeds([&] { shown = ExpandFullPath(*this, replacement).path; });
+    throw ReplacementFileChanged(shown);
+  }
   // Attributes and access rights that cannot be carried over to the new
   // file do not fail the replacement.
-  if (Calls().replace_file(replaced_name.c_str(), ToWide(replacement).c_str(), backup_name.c_str(),
+  if (Calls().replace_file(replaced_name.c_str(), replacement_name.c_str(), backup_name.c_str(),
                            REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+    written_.reset();
     return;
   }
   const DWORD error = GetLastError();

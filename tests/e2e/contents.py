@@ -1,5 +1,5 @@
-"""File contents in the tables: exact bytes, or a text template in an
-encoding, with or without a byte-order mark."""
+"""File contents in the tables: exact bytes, a text template in an
+encoding, with or without a byte-order mark, or several of those joined."""
 
 from dataclasses import dataclass
 
@@ -34,10 +34,25 @@ def utf16be(template):
     return Text(template, "utf-16-be", b"\xfe\xff")
 
 
+@dataclass(frozen=True)
+class Joined:
+    """Contents one after another: bytes that no codec would give (a
+    history another program wrote) before text the tool writes, say."""
+
+    parts: tuple
+
+    def render(self, filler):
+        return b"".join(render_content(part, filler) for part in self.parts)
+
+
+def joined(*parts):
+    return Joined(parts)
+
+
 def render_content(content, filler):
-    """The bytes of a file given as bytes or as a `Text`."""
+    """The bytes of a file given as bytes, as a `Text` or as `Joined` parts."""
     if isinstance(content, bytes):
         return content
-    if isinstance(content, Text):
+    if isinstance(content, (Text, Joined)):
         return content.render(filler)
     raise TypeError(f"not file content: {content!r}")

@@ -10,11 +10,11 @@ The markers and text builders are the suite's own (trees.py, contents.py);
 what only scenarios use is defined here.
 """
 
-from contents import Text, ansi, utf8, utf16be, utf16le
+from contents import Text, ansi, joined, utf8, utf16be, utf16le
 from trees import ABSENT, DIR, FIFO, HardLink, Symlink
 
 __all__ = ["ABSENT", "DIR", "FIFO", "Before", "HardLink", "Listed", "Symlink", "Text", "ansi",
-           "utf8", "utf16be", "utf16le"]
+           "joined", "utf8", "utf16be", "utf16le"]
 
 
 class Listed:

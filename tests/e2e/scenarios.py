@@ -24,7 +24,7 @@ Each scenario is a dict:
 import json
 import os
 
-from scenario_dsl import (ABSENT, DIR, FIFO, Before, HardLink, Listed, Symlink, ansi,
+from scenario_dsl import (ABSENT, DIR, FIFO, Before, HardLink, Listed, Symlink, ansi, joined,
                           utf16be, utf16le, utf8)
 
 POSIX_ONLY = ("posix",)
@@ -446,14 +446,15 @@ SCENARIOS += [
          files={"KVR.HST": utf8("zf=@{dir}{sep}n.kvq\r\nb\x00c\r\n"), "n.kvq": b""},
          args=["{dir}"],
          stdout=["Skipping: n.kvq\r\n", summary(1, 0)]),
-    dict(name="ANSI bytes that do not come back the same (932): nothing saved",
+    dict(name="ANSI bytes that a conversion would change (932): written back as they were read",
          env={"LANG": "ja_JP.UTF-8"},
          files={"KVR.HST": b"[kvr]\r\nok \x93\xfa\x96\x7b\r\nNEC \xed\x40 kanji\r\n",
                 "n.kvq": b""},
          args=["{dir}"],
-         stdout="Adding:   n.kvq\r\n",
-         stderr=error(LINE_CANNOT_BE_SAVED % 3)),
-    dict(name="ANSI bytes that do not come back the same, nothing to append: a normal run",
+         stdout=["Adding:   n.kvq\r\n", summary(1, 1)],
+         after=saved(joined(b"[kvr]\r\nok \x93\xfa\x96\x7b\r\nNEC \xed\x40 kanji\r\n",
+                            ansi("zf=@{dir}{sep}n.kvq\r\n")))),
+    dict(name="ANSI bytes that a conversion would change, nothing to append: a normal run",
          env={"LANG": "ja_JP.UTF-8"},
          files={"KVR.HST": b"[kvr]\r\nNEC \xed\x40 kanji\r\n", "notes.txt": b""},
          args=["{dir}"],
@@ -469,6 +470,106 @@ SCENARIOS += [
          stdout=["Adding:   я.kvq\r\n", summary(1, 1)],
          after=saved(utf8("one\r\ntwo\r\nzf=@{dir}{sep}я.kvq\r\n"))),
 ]
+
+# A code of a character that the code page also writes with another, usual,
+# code, as (locale, code, the character and its usual code): the line reads
+# back as the same text with either, so its bytes are written back as they
+# were read, and only the new entry is converted.
+SECOND_CODES = [
+    ("ja_JP.UTF-8", b"\x87\x90", "U+2252, usually 81 E0"),
+    ("ja_JP.UTF-8", b"\xed\x40", "U+7E8A, usually FA 5C"),
+    ("ja_JP.UTF-8", b"\xee\xef", "U+2170, usually FA 40"),
+    ("ja_JP.UTF-8", b"\xee\xfa", "U+FFE4, usually FA 55"),
+    ("ja_JP.UTF-8", b"\xfa\x4a", "U+2160, usually 87 54"),
+    ("zh_TW.UTF-8", b"\xa2\xcc", "U+5341, usually A4 51"),
+    ("zh_TW.UTF-8", b"\xf9\xfa", "U+256D, usually A2 7E"),
+]
+for locale, code, character in SECOND_CODES:
+    SCENARIOS.append(dict(
+        name=f"{locale}: the second code {code.hex(' ').upper()} of {character}, written back "
+             "as it was",
+        env={"LC_ALL": locale},
+        files={"KVR.HST": code + b"\r\n", "a.kvq": b""},
+        args=["{dir}"],
+        stdout=["Adding:   a.kvq\r\n", summary(1, 1)],
+        after=saved(joined(code + b"\r\n", ansi("zf=@{dir}{sep}a.kvq\r\n")))))
+
+# A byte that a single-byte code page leaves undefined reads as a stand-in
+# character, which the code page would write back as another byte; the
+# loaded line keeps its byte all the same.
+UNDEFINED_SINGLE_BYTES = [
+    ("el_GR.UTF-8", b"\xd2", "1253"),
+    ("el_GR.UTF-8", b"\xff", "1253"),
+]
+for locale, byte, code_page in UNDEFINED_SINGLE_BYTES:
+    SCENARIOS.append(dict(
+        name=f"{locale}: the byte {byte.hex().upper()} that {code_page} leaves undefined, "
+             "written back as it was",
+        env={"LC_ALL": locale},
+        files={"KVR.HST": b"x" + byte + b"\r\n", "a.kvq": b""},
+        args=["{dir}"],
+        stdout=["Adding:   a.kvq\r\n", summary(1, 1)],
+        after=saved(joined(b"x" + byte + b"\r\n", ansi("zf=@{dir}{sep}a.kvq\r\n")))))
+
+# A lead byte cut off from its second byte reads back as the same stand-in
+# character wherever a line end follows it, so it is written back too: as
+# (locale, loaded bytes, the loaded part of the saved bytes, modes). Wine
+# runs only in the locales of scripts/lib/wine_locales.txt.
+CUT_OFF_LEAD_BYTES = [
+    ("ja_JP.UTF-8", b"x\x81\r\n", b"x\x81\r\n", ("posix", "wine")),
+    ("ja_JP.UTF-8", b"x\r\ny\x81", b"x\r\ny\x81\r\n", ("posix", "wine")),
+    ("zh_TW.UTF-8", b"x\xa4\r\n", b"x\xa4\r\n", ("posix", "wine")),
+    ("zh_CN.UTF-8", b"x\x81\r\n", b"x\x81\r\n", POSIX_ONLY),
+    ("ko_KR.UTF-8", b"x\r\ny\x81", b"x\r\ny\x81\r\n", POSIX_ONLY),
+]
+for locale, loaded, kept, modes in CUT_OFF_LEAD_BYTES:
+    SCENARIOS.append(dict(
+        name=f"{locale}: a lead byte cut off from its second byte in {loaded.hex(' ').upper()}, "
+             "written back",
+        modes=modes,
+        env={"LC_ALL": locale},
+        files={"KVR.HST": loaded, "a.kvq": b""},
+        args=["{dir}"],
+        stdout=["Adding:   a.kvq\r\n", summary(1, 1)],
+        after=saved(joined(kept, ansi("zf=@{dir}{sep}a.kvq\r\n")))))
+
+# Before a lone LF, the two readings part: the Linux build reads the lead
+# byte on its own and the LF as a line end; Windows (as Wine has it) takes
+# the LF for the second byte, so that x and y are one line, which no line
+# end the save could write after the lead byte reads back as.
+SCENARIOS += [
+    dict(name="ja_JP.UTF-8: a lead byte before a lone LF, read on its own: written back, the "
+              "line ends as CR LF",
+         modes=POSIX_ONLY,
+         env={"LC_ALL": "ja_JP.UTF-8"},
+         files={"KVR.HST": b"x\x81\ny", "a.kvq": b""},
+         args=["{dir}"],
+         stdout=["Adding:   a.kvq\r\n", summary(1, 1)],
+         after=saved(joined(b"x\x81\r\ny\r\n", ansi("zf=@{dir}{sep}a.kvq\r\n")))),
+    dict(name="ja_JP.UTF-8: a lead byte that takes the lone LF after it: nothing saved, the "
+              "line named",
+         modes=("wine",),
+         env={"LC_ALL": "ja_JP.UTF-8"},
+         files={"KVR.HST": b"x\x81\ny", "a.kvq": b""},
+         args=["{dir}"],
+         stdout="Adding:   a.kvq\r\n",
+         stderr=error(LINE_CANNOT_BE_SAVED % 1)),
+]
+
+# A NUL that starts line 2, with bytes after it that would not come back
+# the same: the NUL's line is named, not the line before it, as (locale,
+# what follows the NUL).
+for locale, after_nul in (("ja_JP.UTF-8", b"\x80"), ("ja_JP.UTF-8", b"\x87\x90"),
+                          ("el_GR.UTF-8", b"\xd2")):
+    SCENARIOS.append(dict(
+        name=f"{locale}: a NUL that starts line 2, {after_nul.hex(' ').upper()} after it: "
+             "line 2 named",
+        env={"LC_ALL": locale},
+        files={"KVR.HST": b"x\r\n\x00" + after_nul, "a.kvq": b""},
+        args=["{dir}"],
+        stdout="Adding:   a.kvq\r\n",
+        stderr=error(NUL_IN_FILE % 2)))
+
 # A name that is not valid UTF-8 names no file once written in any encoding.
 for label, history in (("a UTF-8", utf8("one\r\n")), ("a UTF-16", utf16le("one\r\n")),
                        ("an ANSI", ansi("one\r\n"))):

@@ -4,7 +4,8 @@ Wine against the build under test.
 Every case gets a fresh folder with the files it names, one run of the
 tool (directly, through rawlaunch or through holdopen), and an exact
 comparison of standard output, standard error, the exit status and every
-file and folder it leaves.
+file and folder it leaves, and of the number of names of the files a case
+counts them for.
 """
 
 import os
@@ -12,7 +13,7 @@ import os
 import pytest
 
 import launch
-from case_types import ABSENT, DIR, Args, Held, Raw, Text
+from case_types import ABSENT, DIR, Args, HardLink, Held, Raw, Text
 from cases import CASES
 from diffs import run_diff, tree_diff
 from templates import Filler
@@ -45,6 +46,10 @@ def expected_tree(case, filler):
             tree.pop(path, None)
         else:
             tree[path] = content
+    # A second name left in place holds what its file holds afterwards.
+    for path, content in list(tree.items()):
+        if isinstance(content, HardLink):
+            tree[path] = tree[content.other]
     for path in list(tree):
         parent = os.path.dirname(path)
         while parent:
@@ -53,6 +58,24 @@ def expected_tree(case, filler):
     return {os.path.normpath(path): DIR_ENTRY if content is DIR
             else file_entry(content_bytes(content, filler))
             for path, content in tree.items()}
+
+
+def make_read_only(case, root):
+    for path in case.read_only:
+        os.chmod(os.path.join(root, path), 0o444)
+
+
+def link_diff(case, root):
+    """The files whose number of names is not the one the case expects."""
+    report = []
+    for path, want in sorted(case.links.items()):
+        try:
+            got = os.lstat(os.path.join(root, path)).st_nlink
+        except FileNotFoundError:
+            got = 0
+        if got != want:
+            report.append(f"  {path}: {got} names, should have {want}")
+    return report
 
 
 def start(case, mode, work, root, filler, raw_launch, held_launch):
@@ -85,6 +108,7 @@ def test_windows_case(case, mode, run_dir, request):
     os.makedirs(root)
     filler = Filler(mode, root)
     create(root, sorted(case.files.items()), lambda content: content_bytes(content, filler))
+    make_read_only(case, root)
     want_tree = expected_tree(case, filler)
     want_out = console_bytes(case.stdout, filler)
     want_err = console_bytes(case.stderr, filler)
@@ -96,5 +120,6 @@ def test_windows_case(case, mode, run_dir, request):
     report = run_diff(outcome, case.exit_status, want_out, want_err)
     if not outcome.trouble:
         report += tree_diff(want_tree, snapshot(root), mode.check_permissions)
+        report += link_diff(case, root)
     if report:
         pytest.fail("\n".join([f"in {work}:"] + report), pytrace=False)

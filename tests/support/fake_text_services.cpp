@@ -52,6 +52,88 @@ std::string EncodeLatin1(std::u16string_view text) {
   return bytes;
 }
 
+// The stand-in double-byte code pages (see fake_text_services.h). The lead bytes
+// that have characters of their own each have 188, in the order of the
+// lead bytes and then of the second bytes, from U+4E00 on.
+constexpr char16_t kFirstPairCharacter = 0x4E00;
+constexpr unsigned kSecondBytes = 188;
+constexpr unsigned kOwnLeadBytes = 48;
+
+bool IsFakeLeadByte(unsigned byte) {
+  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+bool IsFakeSecondByte(unsigned byte) {
+  return byte >= 0x40 && byte <= 0xFC && byte != 0x7F;
+}
+
+// The place of a lead byte among those with characters of their own, or -1.
+int OwnLeadIndex(unsigned lead) {
+  if (lead >= 0x81 && lead <= 0x9F) return static_cast<int>(lead - 0x81);
+  if (lead >= 0xE0 && lead <= 0xEC) return static_cast<int>(31 + lead - 0xE0);
+  if (lead == 0xEF) return 44;
+  if (lead >= 0xFA && lead <= 0xFC) return static_cast<int>(45 + lead - 0xFA);
+  return -1;
+}
+
+unsigned LeadOfIndex(unsigned index) {
+  if (index < 31) return 0x81 + index;
+  if (index < 44) return 0xE0 + index - 31;
+  if (index == 44) return 0xEF;
+  return 0xFA + index - 45;
+}
+
+char16_t FakePairCharacter(unsigned lead, unsigned second) {
+  // ED and EE lead the same characters as FA and FB.
+  if (lead == 0xED || lead == 0xEE) lead += 0xFA - 0xED;
+  const int index = OwnLeadIndex(lead);
+  if (index < 0) return u'\xFFFD';
+  const unsigned place = second < 0x7F ? second - 0x40 : second - 0x41;
+  return static_cast<char16_t>(kFirstPairCharacter + static_cast<unsigned>(index) * kSecondBytes +
+                               place);
+}
+
+std::u16string DecodeFakeDoubleByte(std::string_view bytes, bool any_second_byte) {
+  std::u16string text;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (!IsFakeLeadByte(byte)) {
+      text += byte < 0x80                    ? static_cast<char16_t>(byte)
+              : byte >= 0xA1 && byte <= 0xDF ? static_cast<char16_t>(0xFF61 + byte - 0xA1)
+                                             : u'\xFFFD';
+      continue;
+    }
+    const unsigned next = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
+    if (i + 1 < bytes.size() && IsFakeSecondByte(next)) {
+      text += FakePairCharacter(byte, next);
+      ++i;
+      continue;
+    }
+    text += u'\xFFFD';
+    if (any_second_byte && i + 1 < bytes.size() && next != 0) ++i;
+  }
+  return text;
+}
+
+std::string EncodeFakeDoubleByte(std::u16string_view text) {
+  std::string bytes;
+  for (const char16_t c : text) {
+    if (c < 0x80) {
+      bytes += static_cast<char>(c);
+    } else if (c >= 0xFF61 && c <= 0xFF9F) {
+      bytes += static_cast<char>(0xA1 + c - 0xFF61);
+    } else if (c >= kFirstPairCharacter && c < kFirstPairCharacter + kOwnLeadBytes * kSecondBytes) {
+      const unsigned place = c - kFirstPairCharacter;
+      const unsigned second = place % kSecondBytes;
+      bytes += static_cast<char>(LeadOfIndex(place / kSecondBytes));
+      bytes += static_cast<char>(second < 0x3F ? 0x40 + second : 0x41 + second);
+    } else {
+      bytes += '?';
+    }
+  }
+  return bytes;
+}
+
 // The stand-in lower-case table: ASCII, Latin-1 and the Greek capitals,
 // each to its small letter; Greek makes the tests see a script whose
 // capitals are not a fixed distance from their small letters.
@@ -98,6 +180,9 @@ class FakeTextServices::FakeConverter final : public CodePageConverter {
     }
     if (code_page_ == kFakeAnsiCodePage) return DecodeFakeAnsi(bytes);
     if (code_page_ == kLatin1CodePage) return DecodeLatin1(bytes);
+    if (code_page_ == kFakeDoubleByteCodePage || code_page_ == kFakeDoubleByteAnyTrailCodePage) {
+      return DecodeFakeDoubleByte(bytes, code_page_ == kFakeDoubleByteAnyTrailCodePage);
+    }
     return std::nullopt;
   }
 
@@ -107,6 +192,9 @@ class FakeTextServices::FakeConverter final : public CodePageConverter {
     if (code_page_ == kCodePageUtf8) return EncodeUtf8(text, services_.utf8_lone_surrogates);
     if (code_page_ == kFakeAnsiCodePage) return EncodeFakeAnsi(text);
     if (code_page_ == kLatin1CodePage) return EncodeLatin1(text);
+    if (code_page_ == kFakeDoubleByteCodePage || code_page_ == kFakeDoubleByteAnyTrailCodePage) {
+      return EncodeFakeDoubleByte(text);
+    }
     return {};
   }
 
@@ -119,7 +207,8 @@ std::unique_ptr<CodePageConverter> FakeTextServices::OpenCodePage(std::uint32_t 
   opened_code_pages.push_back(code_page);
   const bool usable = code_page == kCodePageUtf8 || code_page == kCodePageUtf16LE ||
                       code_page == kCodePageUtf16BE || code_page == kFakeAnsiCodePage ||
-                      code_page == kLatin1CodePage;
+                      code_page == kLatin1CodePage || code_page == kFakeDoubleByteCodePage ||
+                      code_page == kFakeDoubleByteAnyTrailCodePage;
   if (!usable) throw MakeOSError(kInvalidParameter, errors_.ErrorText(kInvalidParameter));
   return std::make_unique<FakeConverter>(*this, code_page);
 }

@@ -491,32 +491,41 @@ TEST_F(HistoryFileTest, ASaveThatWouldNotWriteBackEveryLineIsRefusedNamingTheFir
        "a\r\n",
        {u"zf=@\u03B1.kvq"},
        LossyLineError(2)},
-      {"ANSI, loaded byte without a mapping",
-       ansi,
-       "a\r\n\x81\r\nc",
-       {u"zf=@a.kvq"},
-       LossyLineError(2)},
+      // Loaded bytes of a single-byte code page are kept, and read back as
+      // they were read, even where the code page maps a byte to nothing or
+      // would write its character back as another byte.
+      {"ANSI, loaded byte without a mapping", ansi, "a\r\n\x81\r\nc", {u"zf=@a.kvq"}, u"none"},
       {"ANSI 65001, loaded bytes not UTF-8",
        kCodePageUtf8,
        "ok\r\n\xFF\r\n",
        {u"zf=@a.kvq"},
        LossyLineError(2)},
-      {"ANSI, the first of two", ansi, "a\r\nb\x81\r\nc", {u"zf=@\u03B1.kvq"}, LossyLineError(2)},
+      {"ANSI, an appended name after a loaded byte without a mapping",
+       ansi,
+       "a\r\nb\x81\r\nc",
+       {u"zf=@\u03B1.kvq"},
+       LossyLineError(4)},
       {"ANSI, a loaded byte that writes back as another",
        ansi,
        "a\r\n\x8D\r\nc",
        {u"zf=@a.kvq"},
-       LossyLineError(2)},
-      {"ANSI, a lossy line before the NUL",
+       u"none"},
+      {"ANSI, a NUL after a loaded byte without a mapping",
        ansi,
        "a\r\n\x81\r\nc\0d"s,
        {u"zf=@a.kvq"},
-       LossyLineError(2)},
+       nul + u"3" + nul_tail},
       {"ANSI, the NUL before a lossy line",
        ansi,
        "a\0\x81"s,
        {u"zf=@a.kvq"},
        nul + u"1" + nul_tail},
+      // What follows the NUL is never saved, and not what is named.
+      {"ANSI, a byte without a mapping after a NUL that starts a line",
+       ansi,
+       "a\r\n\0\x81"s,
+       {u"zf=@a.kvq"},
+       nul + u"2" + nul_tail},
       // What changes nothing that a load would see.
       {"line ends", ansi, "a\rb\nc", {u"zf=@\u00E9.kvq"}, u"none"},
       {"UTF-16 odd last byte",
@@ -537,7 +546,7 @@ TEST_F(HistoryFileTest, ASaveThatWouldNotWriteBackEveryLineIsRefusedNamingTheFir
   }
 }
 
-TEST_F(HistoryFileTest, ALargeAnsiHistoryIsCheckedToItsLastLine) {
+TEST_F(HistoryFileTest, ALargeAnsiHistoryIsKeptAsReadAndItsAppendedLinesChecked) {
   // Nearly 3 MiB of lines, so that the check goes through three pieces.
   constexpr int kLines = 120000;
   const auto numbered = [](int from, int to) {
@@ -554,11 +563,9 @@ TEST_F(HistoryFileTest, ALargeAnsiHistoryIsCheckedToItsLastLine) {
   const Case cases[] = {
       {"every line writes back", numbered(1, kLines), u"zf=@\u00E9.kvq", u"none"},
       {"a loaded byte without a mapping far in",
-       numbered(1, 90000) + "\x81\r\n" + numbered(90002, kLines), u"zf=@a.kvq",
-       LossyLineError(90001)},
+       numbered(1, 90000) + "\x81\r\n" + numbered(90002, kLines), u"zf=@a.kvq", u"none"},
       {"a loaded byte that writes back as another far in",
-       numbered(1, 90000) + "\x8D\r\n" + numbered(90002, kLines), u"zf=@a.kvq",
-       LossyLineError(90001)},
+       numbered(1, 90000) + "\x8D\r\n" + numbered(90002, kLines), u"zf=@a.kvq", u"none"},
       {"an appended name outside the code page", numbered(1, kLines), u"zf=@\u03B1.kvq",
        LossyLineError(kLines + 1)},
   };
@@ -568,6 +575,148 @@ TEST_F(HistoryFileTest, ALargeAnsiHistoryIsCheckedToItsLastLine) {
     const auto history = Loaded(c.loaded);
     history->Append(c.appended);
     EXPECT_EQ(Raised([&] { history->EncodeWithoutLoss(kPath); }), c.raised);
+    if (c.raised != u"none") continue;
+    // What is saved is the loaded bytes as they were read, then the entry.
+    std::string appended;
+    for (const char16_t unit : c.appended + u"\r\n") appended += static_cast<char>(unit);
+    EXPECT_TRUE(history->EncodeWithoutLoss(kPath).text == c.loaded + appended);
+  }
+}
+
+// What a save of a double-byte history gives: the bytes it writes, or the
+// error it raises.
+struct SaveOutcome {
+  std::string saved;  // the mark and the text
+  std::u16string raised = u"none";
+};
+
+SaveOutcome SavedAs(std::string bytes) {
+  return {std::move(bytes)};
+}
+
+SaveOutcome RefusedWith(std::u16string raised) {
+  return {"", std::move(raised)};
+}
+
+// A double-byte code page keeps the bytes of every loaded line, so that
+// whatever reads back as the same text is saved as it is (a second code of
+// a character, a pair or byte without a mapping, a lead byte cut off from
+// its second byte), and only what would read back otherwise is refused,
+// naming the first line at fault. The two stand-ins differ in how a lead
+// byte before a CR or an LF reads.
+TEST_F(HistoryFileTest, ADoubleByteSaveKeepsTheLoadedBytesAndRefusesOnlyWhatReadsBackOtherwise) {
+  struct Case {
+    const char* what;
+    std::string loaded;
+    std::u16string appended;
+    SaveOutcome rereading;  // a lead byte before CR or LF reads as U+FFFD, the CR or LF on its own
+    SaveOutcome any_second_byte;  // a lead byte takes the CR or LF after it
+  };
+  const std::u16string entry = u"zf=@C:\\\u4E00.kvq";
+  const std::string entry_bytes = "zf=@C:\\\x81\x40.kvq\r\n";
+  const std::u16string nul = u"EEncodingError: Cannot save file \"C:\\data\\KVR.HST\": line ";
+  const std::u16string nul_tail =
+      u" holds a NUL character, and saving would drop everything from it on";
+  const Case cases[] = {
+      {"a second code of a character", "\xED\x40\r\n", entry, SavedAs("\xED\x40\r\n" + entry_bytes),
+       SavedAs("\xED\x40\r\n" + entry_bytes)},
+      {"the usual code beside the second", "a\xFA\x40\xED\x40\r\n", entry,
+       SavedAs("a\xFA\x40\xED\x40\r\n" + entry_bytes),
+       SavedAs("a\xFA\x40\xED\x40\r\n" + entry_bytes)},
+      {"a pair and bytes without a mapping", "\xF0\x40\x80\xA0\r\n", entry,
+       SavedAs("\xF0\x40\x80\xA0\r\n" + entry_bytes),
+       SavedAs("\xF0\x40\x80\xA0\r\n" + entry_bytes)},
+      {"a lead byte before CR LF", "y\x81\r\nz\r\n", entry, SavedAs("y\x81\r\nz\r\n" + entry_bytes),
+       SavedAs("y\x81\r\nz\r\n" + entry_bytes)},
+      // The CR LF the save puts after it ends the line in either reading.
+      {"a lead byte at the very end, without a line end", "x\r\ny\x81", entry,
+       SavedAs("x\r\ny\x81\r\n" + entry_bytes), SavedAs("x\r\ny\x81\r\n" + entry_bytes)},
+      {"line ends become CR LF", "a\nb\rc\xED\x40", entry,
+       SavedAs("a\r\nb\r\nc\xED\x40\r\n" + entry_bytes),
+       SavedAs("a\r\nb\r\nc\xED\x40\r\n" + entry_bytes)},
+      {"an empty file", "", entry, SavedAs(entry_bytes), SavedAs(entry_bytes)},
+      // Where the lead byte takes the lone CR, the lines all end in CR LF
+      // and the bytes stay whole; read the other way, the CR ends a line.
+      {"a lead byte before a lone CR", "x\x81\ry\r\n", entry,
+       SavedAs("x\x81\r\ny\r\n" + entry_bytes), SavedAs("x\x81\ry\r\n" + entry_bytes)},
+      // Taken by the lead byte, the LF ends no line: one line, which no
+      // line end after the bytes before the LF reads back as.
+      {"a lead byte before an LF, in a text of LF line ends", "x\x81\ny", entry,
+       SavedAs("x\x81\r\ny\r\n" + entry_bytes), RefusedWith(LossyLineError(1))},
+      {"an appended name outside the code page", "\xED\x40\r\n", u"zf=@\u00E9.kvq",
+       RefusedWith(LossyLineError(2)), RefusedWith(LossyLineError(2))},
+      {"an appended lone surrogate", "\xED\x40\r\n", u"zf=@\xDC80.kvq",
+       RefusedWith(LossyLineError(2)), RefusedWith(LossyLineError(2))},
+      {"a NUL that starts a line, a second code after it", "x\r\n\0\xED\x40"s, entry,
+       RefusedWith(nul + u"2" + nul_tail), RefusedWith(nul + u"2" + nul_tail)},
+      {"a NUL after a lead byte", "x\r\ny\x81\0z"s, entry, RefusedWith(nul + u"2" + nul_tail),
+       RefusedWith(nul + u"2" + nul_tail)},
+      {"a line that reads back otherwise before the NUL", "x\x81\ny\r\n\0"s, entry,
+       RefusedWith(nul + u"3" + nul_tail), RefusedWith(LossyLineError(1))},
+  };
+  for (const Case& c : cases) {
+    for (const auto& [code_page, outcome] :
+         {std::pair(testing::kFakeDoubleByteCodePage, c.rereading),
+          std::pair(testing::kFakeDoubleByteAnyTrailCodePage, c.any_second_byte)}) {
+      SCOPED_TRACE(std::string(c.what) + ", code page " + std::to_string(code_page));
+      platform_.ansi_code_page = code_page;
+      const auto history = Loaded(c.loaded);
+      history->Append(c.appended);
+      std::string saved;
+      EXPECT_EQ(Raised([&] {
+                  const EncodedHistory encoded = history->EncodeWithoutLoss(kPath);
+                  saved = std::string(encoded.mark) + std::string(encoded.text);
+                }),
+                outcome.raised);
+      EXPECT_EQ(ShowBytes(saved), ShowBytes(outcome.saved));
+      if (outcome.raised == u"none") {
+        EXPECT_EQ(Loaded(saved)->Lines(), history->Lines());
+      }
+    }
+  }
+}
+
+TEST_F(HistoryFileTest, ALargeDoubleByteHistoryIsReadBackToItsLastLine) {
+  // Nearly 3 MiB of lines, so that the saved text is read back in three
+  // pieces, each line with a second code of a character.
+  constexpr int kLines = 120000;
+  const auto numbered = [](int from, int to, const std::string& line_end) {
+    std::string text;
+    for (int i = from; i <= to; ++i) {
+      text += "zf=@C:\\\xED\x40\\" + std::to_string(i) + ".kvq" + line_end;
+    }
+    return text;
+  };
+  struct Case {
+    const char* what;
+    std::uint32_t code_page;
+    std::string loaded;
+    std::string saved;  // empty where refused
+    std::u16string raised;
+  };
+  const std::string crlf = numbered(1, kLines, "\r\n");
+  const std::string lead_before_lf =
+      numbered(1, 90000, "\n") + "\x81\n" + numbered(90002, kLines, "\n");
+  const std::string entry_bytes = "zf=@C:\\\x81\x40.kvq\r\n";
+  const Case cases[] = {
+      {"lines in CR LF", testing::kFakeDoubleByteAnyTrailCodePage, crlf, crlf + entry_bytes,
+       u"none"},
+      {"LF line ends, a lead byte before one far in, read on its own",
+       testing::kFakeDoubleByteCodePage, lead_before_lf,
+       numbered(1, 90000, "\r\n") + "\x81\r\n" + numbered(90002, kLines, "\r\n") + entry_bytes,
+       u"none"},
+      {"LF line ends, a lead byte before one far in, taking it",
+       testing::kFakeDoubleByteAnyTrailCodePage, lead_before_lf, "", LossyLineError(90001)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform_.ansi_code_page = c.code_page;
+    const auto history = Loaded(c.loaded);
+    history->Append(u"zf=@C:\\\u4E00.kvq");
+    std::string saved;
+    EXPECT_EQ(Raised([&] { saved = std::string(history->EncodeWithoutLoss(kPath).text); }),
+              c.raised);
+    EXPECT_TRUE(saved == c.saved) << "the saved text differs";
   }
 }
 

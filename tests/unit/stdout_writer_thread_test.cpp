@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -62,8 +64,11 @@ struct Writing {
 };
 
 // Ends the lines until one raises, waits for the stream as the entry does,
-// then flushes as the program's end does.
-Writing WriteLines(const Failures& failures, bool threaded, bool slow) {
+// then flushes as the program's end does. A threaded run starts its writer
+// with `start_writer`.
+Writing WriteLines(
+    const Failures& failures, bool threaded, bool slow,
+    const StdoutWriterThread::ThreadStarter& start_writer = StdoutWriterThread::StartThread) {
   FakeSystem platform;
   SlowWrites streams(platform.errors);
   streams.stream_kinds[kOut] = StreamKind::kOther;
@@ -72,7 +77,7 @@ Writing WriteLines(const Failures& failures, bool threaded, bool slow) {
   streams.stream_write_errors[kOut] = failures.writes;
   Writing run;
   {
-    Console console(streams, platform.text, platform.errors);
+    Console console(streams, platform.text, platform.errors, start_writer);
     try {
       for (const std::u16string& line : SampleLines()) console.Output().Put(line).EndLine();
       console.Output().WaitUntilWritten();
@@ -95,6 +100,17 @@ std::vector<Failures> FailureCases() {
   return cases;
 }
 
+void ExpectTheSameWrites(const Writing& got, const Writing& expected) {
+  ASSERT_EQ(got.writes.size(), expected.writes.size());
+  for (std::size_t i = 0; i < expected.writes.size(); ++i) {
+    SCOPED_TRACE("write " + std::to_string(i + 1));
+    EXPECT_EQ(got.writes[i].stream, expected.writes[i].stream);
+    EXPECT_EQ(got.writes[i].bytes, expected.writes[i].bytes);
+    EXPECT_EQ(got.writes[i].failed, expected.writes[i].failed);
+  }
+  EXPECT_EQ(got.raised, expected.raised);
+}
+
 TEST(StdoutWriterThread, GivesTheWritesAndTheFailureOfTheStreamWritingItself) {
   for (const Failures& failures : FailureCases()) {
     SCOPED_TRACE(failures.what);
@@ -107,16 +123,33 @@ TEST(StdoutWriterThread, GivesTheWritesAndTheFailureOfTheStreamWritingItself) {
         continue;  // the slow writer takes a sample of them
       }
       SCOPED_TRACE(slow ? "slow writes" : "fast writes");
-      const Writing threaded = WriteLines(failures, /*threaded=*/true, slow);
-      ASSERT_EQ(threaded.writes.size(), itself.writes.size());
-      for (std::size_t i = 0; i < itself.writes.size(); ++i) {
-        SCOPED_TRACE("write " + std::to_string(i + 1));
-        EXPECT_EQ(threaded.writes[i].stream, itself.writes[i].stream);
-        EXPECT_EQ(threaded.writes[i].bytes, itself.writes[i].bytes);
-        EXPECT_EQ(threaded.writes[i].failed, itself.writes[i].failed);
-      }
-      EXPECT_EQ(threaded.raised, itself.raised);
+      ExpectTheSameWrites(WriteLines(failures, /*threaded=*/true, slow), itself);
     }
+  }
+}
+
+// Where the platform lets a thread write but none can be started, the stream
+// writes every buffer itself, the first one included, and tries no second
+// start.
+TEST(StdoutWriterThread, WhereNoThreadCanStartTheStreamWritesItsBuffersItself) {
+  for (const Failures& failures : FailureCases()) {
+    SCOPED_TRACE(failures.what);
+    int starts = 0;
+    const auto no_thread = [&](std::function<void()>) -> std::jthread {
+      ++starts;
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    };
+    const Writing fallback = WriteLines(failures, /*threaded=*/true, /*slow=*/false, no_thread);
+    EXPECT_EQ(starts, 1);
+    if (failures.writes.empty()) {
+      std::string lines, written;
+      for (const std::u16string& line : SampleLines()) {
+        lines.append(line.begin(), line.end()).append("\r\n");
+      }
+      for (const StreamWrite& write : fallback.writes) written += write.bytes;
+      EXPECT_EQ(written, lines);
+    }
+    ExpectTheSameWrites(fallback, WriteLines(failures, /*threaded=*/false, /*slow=*/false));
   }
 }
 

@@ -54,9 +54,19 @@ std::vector<FaultChoice> FaultsFor(CallKind kind) {
     case CallKind::kOpenHistory:
       return {Fails(ERROR_ACCESS_DENIED), Fails(ERROR_SHARING_VIOLATION)};
     case CallKind::kCreateTemporary:
-      return {Fails(ERROR_ACCESS_DENIED), Fails(ERROR_SHARING_VIOLATION), Fails(ERROR_DISK_FULL)};
+      // 80: another program made the name between the removal and the create.
+      return {Fails(ERROR_ACCESS_DENIED), Fails(ERROR_SHARING_VIOLATION), Fails(ERROR_DISK_FULL),
+              Fails(ERROR_FILE_EXISTS)};
+    case CallKind::kOpenTemporary:
+      return {Fails(ERROR_ACCESS_DENIED), Fails(ERROR_SHARING_VIOLATION),
+              Fails(ERROR_FILE_NOT_FOUND)};
     case CallKind::kOpenOther:
       return {Fails(ERROR_ACCESS_DENIED)};
+    case CallKind::kDeleteFile:
+      // 2: the leftover went meanwhile, or so it seems; the create then
+      // meets the name and fails.
+      return {Fails(ERROR_ACCESS_DENIED), Fails(ERROR_SHARING_VIOLATION),
+              Fails(ERROR_FILE_NOT_FOUND)};
     case CallKind::kReadFile:
       return {Fails(ERROR_LOCK_VIOLATION), Fails(ERROR_IO_DEVICE), half};
     case CallKind::kWriteFile:

@@ -12,14 +12,15 @@ using win32::Calls;
 using win32::RealCalls;
 
 constexpr std::array<std::string_view, kCallKindCount> kKindNames = {
-    "open_history",    "create_temporary", "open_other",  "read_file",
-    "write_file",      "write_console",    "flush",       "close",
-    "file_info",       "set_file_pointer", "find_first",  "find_next",
-    "file_attributes", "set_directory",    "full_path",   "replace_file",
-    "move_file",       "to_wide",          "to_multibyte"};
+    "open_history",  "create_temporary", "open_temporary", "open_other", "delete_file",
+    "read_file",     "write_file",       "write_console",  "flush",      "close",
+    "file_info",     "set_file_pointer", "find_first",     "find_next",  "file_attributes",
+    "set_directory", "full_path",        "replace_file",   "move_file",  "to_wide",
+    "to_multibyte"};
 
-constexpr std::array<std::string_view, 6> kActionNames = {
-    "fail", "half", "aside", "aside_remade", "crash_before", "crash_after"};
+constexpr std::array<std::string_view, 11> kActionNames = {
+    "fail",         "half",       "aside",     "aside_remade",  "crash_before", "crash_after",
+    "link_outside", "plant_file", "move_away", "away_and_back", "second_name"};
 
 std::vector<Plan> plans_in_force;
 CallRecord record;
@@ -58,15 +59,70 @@ bool EndsWith(const wchar_t* name, std::wstring_view end) {
   return std::wstring_view(name).ends_with(end);
 }
 
+void MakeFile(LPCWSTR name, std::string_view bytes) {
+  const HANDLE file = RealCalls().create_file(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD written = 0;
+  RealCalls().write_file(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  RealCalls().close_handle(file);
+}
+
+bool ActsAsAnotherProgram(const Plan* plan) {
+  return plan != nullptr && plan->action >= Action::kLinkOutside;
+}
+
+void MoveOver(const std::wstring& from, const std::wstring& to) {
+  RealCalls().move_file_ex(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+// What another program does to the temporary file, by the real calls; each
+// new name it puts at the temporary name comes in one move, as it would
+// from a program that wants the tool to meet it there.
+void ActOnTemporary(Action action, const std::wstring& temporary) {
+  const std::wstring folder = temporary.substr(0, temporary.find_last_of(L'\\') + 1);
+  const std::wstring beside = folder + L"..\\";
+  const std::wstring planted = folder + L"planted";
+  const std::wstring moved = folder + std::wstring(kMovedName);
+  switch (action) {
+    case Action::kLinkOutside:
+      CreateHardLinkW(planted.c_str(), (beside + std::wstring(kOutsideName)).c_str(), nullptr);
+      MoveOver(planted, temporary);
+      return;
+    case Action::kPlantFile:
+      MakeFile(planted.c_str(), kPlantedBytes);
+      MoveOver(planted, temporary);
+      return;
+    case Action::kMoveAway:
+      MoveOver(temporary, moved);
+      return;
+    case Action::kMoveAwayAndBack:
+      MoveOver(temporary, moved);
+      MoveOver(moved, temporary);
+      return;
+    case Action::kSecondName:
+      CreateHardLinkW((beside + std::wstring(kSecondNameName)).c_str(), temporary.c_str(), nullptr);
+      return;
+    default:
+      return;
+  }
+}
+
 HANDLE WINAPI CreateFileCounted(LPCWSTR name, DWORD access, DWORD share,
                                 LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
                                 HANDLE model) {
-  const CallKind kind = disposition == CREATE_ALWAYS ? CallKind::kCreateTemporary
+  const CallKind kind = disposition == CREATE_NEW    ? CallKind::kCreateTemporary
                         : EndsWith(name, L"KVR.HST") ? CallKind::kOpenHistory
+                        : EndsWith(name, L"KVR.~ST") ? CallKind::kOpenTemporary
                                                      : CallKind::kOpenOther;
-  return Around(Next(kind), INVALID_HANDLE_VALUE, [&] {
+  const Plan* plan = Next(kind);
+  if (ActsAsAnotherProgram(plan)) ActOnTemporary(plan->action, name);
+  return Around(plan, INVALID_HANDLE_VALUE, [&] {
     return RealCalls().create_file(name, access, share, security, disposition, flags, model);
   });
+}
+
+BOOL WINAPI DeleteFileCounted(LPCWSTR name) {
+  return Around(Next(CallKind::kDeleteFile), FALSE, [&] { return RealCalls().delete_file(name); });
 }
 
 DWORD Halved(const Plan* plan, DWORD count) {
@@ -140,17 +196,10 @@ DWORD WINAPI FullPathCounted(LPCWSTR name, DWORD room, LPWSTR into, LPWSTR* file
                 [&] { return RealCalls().get_full_path_name(name, room, into, file_part); });
 }
 
-void MakeFile(LPCWSTR name, std::string_view bytes) {
-  const HANDLE file = RealCalls().create_file(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  DWORD written = 0;
-  RealCalls().write_file(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  RealCalls().close_handle(file);
-}
-
 BOOL WINAPI ReplaceFileCounted(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD flags,
                                LPVOID exclude, LPVOID reserved) {
   const Plan* plan = Next(CallKind::kReplaceFile);
+  if (ActsAsAnotherProgram(plan)) ActOnTemporary(plan->action, replacement);
   BOOL done;
   if (plan != nullptr &&
       (plan->action == Action::kMoveAside || plan->action == Action::kMoveAsideAndRemake)) {
@@ -304,6 +353,7 @@ void Install(std::vector<Plan> plans) {
   record = {};
   win32::Win32Calls& calls = Calls();
   calls.create_file = CreateFileCounted;
+  calls.delete_file = DeleteFileCounted;
   calls.read_file = ReadFileCounted;
   calls.write_file = WriteFileCounted;
   calls.flush_file_buffers = FlushCounted;

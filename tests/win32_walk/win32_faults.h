@@ -1,8 +1,9 @@
 // A replacement for the Win32 layer's call table that counts every call by
 // kind and can act on chosen calls: make one fail with a system error code,
 // move half the bytes, fail a replacement after moving the history file
-// aside as the system does with 1177, or stop the process right before or
-// right after it as a crash would.
+// aside as the system does with 1177, stop the process right before or
+// right after it as a crash would, or act as another program would on the
+// temporary file right before it.
 #pragma once
 
 #include <array>
@@ -20,8 +21,10 @@ inline constexpr unsigned kCrashExitCode = 99;
 
 enum class CallKind {
   kOpenHistory,      // CreateFileW of KVR.HST: the load and each change check
-  kCreateTemporary,  // CreateFileW with CREATE_ALWAYS: KVR.~ST
+  kCreateTemporary,  // CreateFileW with CREATE_NEW: KVR.~ST
+  kOpenTemporary,    // CreateFileW of KVR.~ST that opens it: the look before the replacement
   kOpenOther,        // any other CreateFileW
+  kDeleteFile,
   kReadFile,
   kWriteFile,
   kWriteConsole,  // WriteFile on a standard handle
@@ -39,7 +42,7 @@ enum class CallKind {
   kToWide,
   kToMultiByte,
 };
-inline constexpr int kCallKindCount = 19;
+inline constexpr int kCallKindCount = 21;
 
 std::string_view KindName(CallKind kind);
 std::optional<CallKind> KindNamed(std::string_view name);
@@ -52,7 +55,20 @@ enum class Action {
   kMoveAsideAndRemake,  // as kMoveAside, and another program makes a new history file
   kCrashBefore,         // stop the process instead of making the call
   kCrashAfter,          // make the call, then stop the process
+  // Another program at the temporary file, right before a CreateFileW or
+  // ReplaceFileW that names it; then the call is made.
+  kLinkOutside,      // a second name of the file outside put in its place
+  kPlantFile,        // another file put in its place
+  kMoveAway,         // renamed to "moved" in its folder
+  kMoveAwayAndBack,  // renamed to "moved" and back
+  kSecondName,       // given a second name outside its folder
 };
+
+// The names the other program uses, beside the target folder or in it.
+inline constexpr std::wstring_view kOutsideName = L"outside.txt";
+inline constexpr std::wstring_view kSecondNameName = L"second-name.txt";
+inline constexpr std::wstring_view kMovedName = L"moved";
+inline constexpr std::string_view kPlantedBytes = "planted by another program\r\n";
 
 // What the other program of kMoveAsideAndRemake writes to the history path.
 inline constexpr std::string_view kMadeMeanwhile = "made by another program\r\n";

@@ -8,6 +8,8 @@ page 1252, the ANSI code page the cases run under (that of C.UTF-8), which
 `ansi` texts and the expected console text are in as well. Paths in
 `files` are relative to the case's folder and use "/"; the suite creates
 them before the run and compares the whole folder with them afterwards.
+A `HardLink` in `files` is a second name, made with os.link, of a file
+named before it in sorted order; Wine sees it as a hard link.
 
 The markers and text builders are the end-to-end suite's own; the ways to
 start the tool and the case itself are defined here.
@@ -18,10 +20,10 @@ from dataclasses import dataclass, field
 from contents import Text, ansi
 from contents import utf8 as utf8_bom
 from contents import utf16le as utf16le_bom
-from trees import ABSENT, DIR
+from trees import ABSENT, DIR, HardLink
 
-__all__ = ["ABSENT", "CRLF", "DIR", "Args", "Case", "Held", "Raw", "Text", "ansi", "utf8_bom",
-           "utf16le_bom"]
+__all__ = ["ABSENT", "CRLF", "DIR", "Args", "Case", "HardLink", "Held", "Raw", "Text", "ansi",
+           "utf8_bom", "utf16le_bom"]
 
 # Every console line of the tool ends so, on both streams.
 CRLF = "\r\n"
@@ -72,3 +74,8 @@ class Case:
     # Folders put on the Windows search path, in order (WINEPATH).
     search: tuple = ()
     exit_status: int = 0
+    # Files made read-only before the run (their write bits cleared, which
+    # Wine shows as the read-only attribute).
+    read_only: tuple = ()
+    # The number of names each of these files has afterwards.
+    links: dict = field(default_factory=dict)

@@ -3,11 +3,11 @@ them (tests/e2e/test_windows_cases.py).
 
 Each case names the files it starts from, how the tool is started, and what
 must come out: standard output, standard error (both in code page 1252, the
-ANSI code page the cases run under, since both streams are pipes) and every
-file of the folder afterwards.
+ANSI code page the cases run under, since both streams are pipes), every
+file of the folder afterwards, and how many names the files it counts have.
 """
 
-from case_types import (ABSENT, CRLF, DIR, Args, Case, Held, Raw, ansi, utf8_bom,
+from case_types import (ABSENT, CRLF, DIR, Args, Case, HardLink, Held, Raw, ansi, utf8_bom,
                         utf16le_bom)
 
 
@@ -86,6 +86,15 @@ T_ARG = r"{root}\t"
 T_NEW = history_after("t", "a.kvq")
 T_PICKED = {"t/KVR.HST": T_NEW, "t/KVR.HST.BAK": plain_history()}
 
+# A history of one line and a new kvq file in t, and beside t a file that no
+# run may touch: it keeps its bytes and its single name.
+H = {"t/KVR.HST": ansi(lines("h")), "t/a.kvq": b""}
+H_PICKED = {"t/KVR.HST": ansi(lines("h", entry("t", "a.kvq"))),
+            "t/KVR.HST.BAK": ansi(lines("h"))}
+OUTSIDE = {"outside.txt": ansi(lines("secret"))}
+ONE_NAME_EACH = {"outside.txt": 1, "t/KVR.HST": 1, "t/KVR.HST.BAK": 1}
+TEMPORARY_NOT_CREATED = r'EFCreateError: Cannot create file "{root}\t\KVR.~ST". '
+
 # Every byte from 80 to 9F, which code page 1252 maps partly to letters and
 # partly to nothing at all; the system maps the latter to the control
 # characters of the same number, so that all of them come back as they were.
@@ -138,6 +147,35 @@ CASES = [
     Case("leftover_temporary_file_is_overwritten",
          {**T, "t/KVR.~ST": ansi(lines("left by a run that failed", "x" * 300))},
          Args((T_ARG,)), stdout=ONE_ADDED, changes={**T_PICKED, "t/KVR.~ST": ABSENT}),
+    # A leftover KVR.~ST is removed, only that name, before the new file is
+    # made: nothing is written through a second name of another file, and
+    # a leftover that cannot be removed fails the create.
+    Case("leftover_temporary_hard_link_to_an_outside_file_is_not_written_through",
+         {**H, **OUTSIDE, "t/KVR.~ST": HardLink("outside.txt")}, Args((T_ARG,)),
+         stdout=ONE_ADDED, changes={**H_PICKED, "t/KVR.~ST": ABSENT}, links=ONE_NAME_EACH),
+    Case("leftover_temporary_second_name_of_the_history_is_not_written_through",
+         {**H, "t/KVR.~ST": HardLink("t/KVR.HST")}, Args((T_ARG,)),
+         stdout=ONE_ADDED, changes={**H_PICKED, "t/KVR.~ST": ABSENT},
+         links={"t/KVR.HST": 1, "t/KVR.HST.BAK": 1}),
+    Case("leftover_read_only_temporary_file_is_refused",
+         {**H, "t/KVR.~ST": ansi(lines("left by a run that failed"))}, Args((T_ARG,)),
+         read_only=("t/KVR.~ST",), stdout=lines("Adding:   a.kvq"),
+         stderr=lines(TEMPORARY_NOT_CREATED + "{err[5]}")),
+    Case("leftover_temporary_held_open_without_delete_sharing_is_refused",
+         {**H, "t/KVR.~ST": ansi(lines("left by a run that failed"))},
+         Held("t/KVR.~ST", "r", "rw", r"addkvqs.exe {root}\t"), stdout=lines("Adding:   a.kvq"),
+         stderr=lines(TEMPORARY_NOT_CREATED + "{err[32]}")),
+    # Open with delete sharing, the leftover is removed, but its name stays
+    # until the other program closes it: the new file cannot be made there.
+    Case("leftover_temporary_held_open_with_delete_sharing_is_not_written_through",
+         {**H, "t/KVR.~ST": ansi(lines("left by a run that failed"))},
+         Held("t/KVR.~ST", "r", "rwd", r"addkvqs.exe {root}\t"), stdout=lines("Adding:   a.kvq"),
+         stderr=lines(TEMPORARY_NOT_CREATED + "{err[80]}"), changes={"t/KVR.~ST": ABSENT}),
+    # The backup is a name the replacement moves the old history to: a
+    # second name of an outside file there is replaced, the file kept.
+    Case("backup_hard_link_to_an_outside_file_is_replaced_not_written_through",
+         {**H, **OUTSIDE, "t/KVR.HST.BAK": HardLink("outside.txt")}, Args((T_ARG,)),
+         stdout=ONE_ADDED, changes=H_PICKED, links=ONE_NAME_EACH),
     Case("history_held_open_for_writing_is_not_opened", T,
          Held("t/KVR.HST", "w", "rw", r"addkvqs.exe {root}\t"),
          stderr=lines(r'EFOpenError: Cannot open file "{root}\t\KVR.HST". {err[32]}')),
