@@ -2,6 +2,7 @@
 // while the temporary name still holds the file written, and the history
 // file moved back when the call failed after moving it aside.
 #include "common/error_messages.h"
+#include "platform/succeeds.h"
 #include "platform/win32/win32_calls.h"
 #include "platform/win32/win32_file_system.h"
 #include "platform/win32/windows_api.h"

@@ -659,7 +659,7 @@ TEST_F(HistoryFileTest, ADoubleByteSaveKeepsTheLoadedBytesAndRefusesOnlyWhatRead
          {std::pair(testing::kFakeDoubleByteCodePage, c.rereading),
           std::pair(testing::kFakeDoubleByteAnyTrailCodePage, c.any_second_byte)}) {
       SCOPED_TRACE(std::string(c.what) + ", code page " + std::to_string(code_page));
-      platform_.ansi_code_page = code_page;
+      platform_.text.ansi_code_page = code_page;
       const auto history = Loaded(c.loaded);
       history->Append(c.appended);
       std::string saved;
@@ -710,7 +710,7 @@ TEST_F(HistoryFileTest, ALargeDoubleByteHistoryIsReadBackToItsLastLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    platform_.ansi_code_page = c.code_page;
+    platform_.text.ansi_code_page = c.code_page;
     const auto history = Loaded(c.loaded);
     history->Append(u"zf=@C:\\\u4E00.kvq");
     std::string saved;
