@@ -1,5 +1,6 @@
 // Files and their replacement with a backup.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -290,14 +291,33 @@ std::string DirectoryOf(const std::string& path) {
   return slash == std::string::npos ? "." : path.substr(0, slash + 1);
 }
 
-void SyncDirectoryOf(const std::string& path) {
-  const int descriptor =
-      Calls().open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (descriptor < 0) return;
+// The directory of the history file, held open while a run replaces the
+// file. A lock on it keeps other runs of the tool out of their own
+// replacement until this one is done, so that the looks of each see what
+// the one before it left, and no run makes its backup of a history that
+// another has replaced meanwhile. Programs that take no lock are not kept
+// out; where the lock cannot be taken, the run goes on without it.
+class HeldDirectory {
+ public:
+  explicit HeldDirectory(const std::string& path)
+      : descriptor_(
+            Calls().open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0)) {
+    if (descriptor_ >= 0) (void)flock(descriptor_, LOCK_EX);
+  }
+  ~HeldDirectory() {
+    if (descriptor_ >= 0) Calls().close(descriptor_);
+  }
+  HeldDirectory(const HeldDirectory&) = delete;
+  HeldDirectory& operator=(const HeldDirectory&) = delete;
+
   // The files are in place either way; this only hurries them to disk.
-  Calls().fsync(descriptor);
-  Calls().close(descriptor);
-}
+  void Sync() const {
+    if (descriptor_ >= 0) Calls().fsync(descriptor_);
+  }
+
+ private:
+  int descriptor_;
+};
 
 }  // namespace
 
@@ -359,6 +379,7 @@ void PosixPlatform::ReplaceWithBackup(std::u16string_view replaced, std::u16stri
     return full;
   };
 
+  const HeldDirectory directory(target);
   // An older backup goes only for a history that is still there to take
   // its place.
   struct stat history;
@@ -376,7 +397,7 @@ void PosixPlatform::ReplaceWithBackup(std::u16string_view replaced, std::u16stri
     ThrowErrno(error);
   }
   written_.reset();
-  SyncDirectoryOf(target);
+  directory.Sync();
 }
 
 }  // namespace addkvqs::posix
