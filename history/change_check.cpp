@@ -13,12 +13,6 @@ bool HoldsLoadedStamp(const LoadedLines& loaded, File& file) {
   return file.Stamp() == loaded.Stamp() && file.SizeFromPosition() == loaded.Bytes().size();
 }
 
-bool HoldsLoadedWrite(const LoadedLines& loaded, File& file) {
-  const FileStamp now = file.Stamp();
-  return now.size == loaded.Stamp().size && now.modified == loaded.Stamp().modified &&
-         file.SizeFromPosition() == loaded.Bytes().size();
-}
-
 bool HoldsLoadedBytes(const LoadedLines& loaded, File& file) {
   if (!HoldsLoadedStamp(loaded, file)) return false;
   const std::string_view bytes = loaded.Bytes();
@@ -61,11 +55,6 @@ void EnsureUnchangedSinceLoad(Platform& platform, const LoadedLines& loaded,
 void EnsureStampUnchangedSinceLoad(Platform& platform, const LoadedLines& loaded,
                                    std::u16string_view path) {
   EnsureFileHolds(platform, loaded, path, &HoldsLoadedStamp);
-}
-
-void EnsureWriteUnchangedSinceLoad(Platform& platform, const LoadedLines& loaded,
-                                   std::u16string_view path) {
-  EnsureFileHolds(platform, loaded, path, &HoldsLoadedWrite);
 }
 
 }  // namespace addkvqs

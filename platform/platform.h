@@ -182,11 +182,12 @@ class Platform {
   virtual std::unique_ptr<UnnamedFile> CreateUnnamed(std::u16string_view path) = 0;
   // Puts `replacement`, the file last written through CreateAlways or
   // CreateUnnamed and closed, in place of `replaced`, which becomes
-  // `backup`. `last_look` runs as late as the system lets it, once the
-  // backup is made and right before `replaced` is given up; what it raises
-  // leaves `replaced` as it was. A platform that can tell the file written
-  // from another put at its name meanwhile raises EFileChangedError for
-  // that other one, and leaves `replaced` as it was too.
+  // `backup`. `last_look` runs as late as the system lets it while nothing
+  // is touched yet: before an older `backup` is removed and before
+  // `replaced` is given up; what it raises leaves `replaced` and `backup`
+  // as they were. A platform that can tell the file written from another
+  // put at its name meanwhile raises EFileChangedError for that other one,
+  // and leaves both as they were too.
   using LastLook = std::function<void()>;
   virtual void ReplaceWithBackup(std::u16string_view replaced, std::u16string_view replacement,
                                  std::u16string_view backup, const LastLook& last_look) = 0;

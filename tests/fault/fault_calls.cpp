@@ -89,6 +89,10 @@ CallKind KindOfOpen(const char* path, int flags) {
   return std::strcmp(name, "KVR.HST") == 0 ? CallKind::kOpenHistory : CallKind::kOpenOther;
 }
 
+bool NamesBackup(const char* path) {
+  return std::string_view(path).ends_with("/KVR.HST.BAK");
+}
+
 // Read and write may also move fewer bytes than asked for; `call` makes
 // the real call for a size.
 template <typename Call>
@@ -182,7 +186,11 @@ const posix::SystemCalls kCountingCalls{
       return Intercept<int>(CallKind::kRename, -1, [&] { return RealCalls().rename(from, to); });
     },
     [](const char* path) {
-      return Intercept<int>(CallKind::kUnlink, -1, [&] { return RealCalls().unlink(path); });
+      return Intercept<int>(CallKind::kUnlink, -1, [&] {
+        const int result = RealCalls().unlink(path);
+        if (result == 0 && NamesBackup(path)) SharedRecord().backup_removed = true;
+        return result;
+      });
     },
     [](const char* path) {
       return Intercept<DIR*>(CallKind::kOpendir, nullptr,

@@ -81,6 +81,9 @@ struct Plan {
 struct CallRecord {
   std::array<int, kCallKindCount> counts{};
   int acted = 0;  // the calls the plan acted on
+  // Whether the run removed the name KVR.HST.BAK at some point: until it
+  // does, the backup must be as the run found it.
+  bool backup_removed = false;
   int Count(CallKind kind) const { return counts[static_cast<int>(kind)]; }
 };
 

@@ -1,7 +1,8 @@
 // The fault walk and the crash walk: a run that appends is repeated with
 // every call of every kind failing in turn, and with the process stopped
 // right before and right after every call; after each the files must hold
-// the old or the new history, and a later normal run must recover.
+// the old or the new history, the backup name what the run found there
+// until the run removed it, and a later normal run must recover.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -192,6 +193,9 @@ class Walk {
           const std::vector<std::string> found =
               CheckEndedRun(reference_, run, state, LeewayFor(kind));
           violations.insert(violations.end(), found.begin(), found.end());
+          const std::vector<std::string> backup =
+              CheckBackupAsFound(reference_, state, SharedRecord().backup_removed, true);
+          violations.insert(violations.end(), backup.begin(), backup.end());
           const std::string scenario = Describe(plan);
           std::cout << "  " << scenario << " -> "
                     << (run.err.empty() ? "completed" : Escaped(FirstLine(run.err))) << "\n";
@@ -214,6 +218,8 @@ class Walk {
           const DirState state = Snapshot(fixture_.Target());
           ++totals_.crashes;
           Report(Describe(plan), CheckCrashedRun(reference_, run, state));
+          Report(Describe(plan),
+                 CheckBackupAsFound(reference_, state, SharedRecord().backup_removed, false));
           Recover(Describe(plan), state);
         }
       }
@@ -282,7 +288,7 @@ TEST(FaultWalk, CrashRightBeforeAndAfterEveryCall) {
 }
 
 // The same walks where the file system has no hard links, so the
-// replacement takes the way with two renames.
+// backup is a copy.
 TEST(FaultWalkWithoutHardLinks, EveryCallOfEveryKindFailsInTurn) {
   Walk walk(true);
   ASSERT_NO_FATAL_FAILURE(walk.LearnNormalRun());
