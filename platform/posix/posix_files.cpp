@@ -139,31 +139,22 @@ class PosixReplacementFile final : public DescriptorFile<File> {
   Replacement replacement_;
 };
 
-// Opens the file at `name` that a new one is to take the place of. A link
-// there is not followed, and nothing but a regular file of one name is
-// accepted, so that neither what a link points to nor another name of the
-// file is ever touched.
-int OpenReplaceable(const std::string& name, int flags, mode_t mode, struct stat& status) {
+// Removes a regular file of one name at `name`, so that a new file can take
+// the name; a missing file is no failure. A link there is not followed, and
+// nothing but a regular file of one name is removed, so that neither what a
+// link points to nor another name of a file is ever touched: anything else
+// fails as a create in its place would.
+void MakeWayFor(const std::string& name) {
   const int descriptor =
-      Calls().open(name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
-  if (descriptor < 0) ThrowLastErrno();
+      Calls().open(name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+  if (descriptor < 0) {
+    if (errno == ENOENT) return;
+    ThrowLastErrno();
+  }
+  struct stat status;
   if (Calls().fstat(descriptor, &status) != 0) CloseAndThrow(descriptor, errno);
   if (!S_ISREG(status.st_mode)) CloseAndThrow(descriptor, EOPNOTSUPP);
   if (status.st_nlink > 1) CloseAndThrow(descriptor, EMLINK);
-  return descriptor;
-}
-
-// Removes what holds `name` where CreateAlways would have emptied it, and
-// refuses what it would have refused.
-void MakeWayFor(const std::string& name) {
-  int descriptor;
-  struct stat status;
-  try {
-    descriptor = OpenReplaceable(name, O_WRONLY, 0, status);
-  } catch (const EOSError& error) {
-    if (error.Code() == ENOENT) return;
-    throw;
-  }
   Calls().close(descriptor);
   if (Calls().unlink(name.c_str()) != 0 && errno != ENOENT) ThrowLastErrno();
 }
@@ -335,11 +326,18 @@ std::unique_ptr<File> PosixPlatform::OpenExisting(std::u16string_view path) {
 }
 
 std::unique_ptr<File> PosixPlatform::CreateAlways(std::u16string_view path) {
-  // The file will be moved over the history.
+  // The file will be moved over the history. It is a new file, never one
+  // opened and emptied, which another program or another run may still
+  // hold open and write to; a name that appears between the removal and
+  // the create makes the create fail.
   std::string name = ToNative(path);
+  MakeWayFor(name);
+  const int descriptor = Calls().open(
+      name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+      0600);
+  if (descriptor < 0) ThrowLastErrno();
   struct stat status;
-  const int descriptor = OpenReplaceable(name, O_RDWR | O_CREAT, 0600, status);
-  if (Calls().ftruncate(descriptor, 0) != 0) CloseAndThrow(descriptor, errno);
+  if (Calls().fstat(descriptor, &status) != 0) CloseAndThrow(descriptor, errno);
   const int flags = Calls().fcntl(descriptor, F_GETFL, 0);
   if (flags >= 0) Calls().fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
   return std::make_unique<PosixReplacementFile>(

@@ -33,7 +33,6 @@ struct SystemCalls {
   int (*fchmod)(int descriptor, mode_t mode);
   // Waits until a standard stream whose writes would block takes bytes.
   int (*poll)(struct pollfd* descriptors, nfds_t count, int timeout);
-  int (*ftruncate)(int descriptor, off_t length);
   off_t (*lseek)(int descriptor, off_t offset, int whence);
   // The commands used take an int argument or none (then it is ignored).
   int (*fcntl)(int descriptor, int command, int argument);

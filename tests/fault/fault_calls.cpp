@@ -25,12 +25,11 @@ const std::string_view kKindNames[kCallKindCount] = {"open-history", "create-tem
                                                      "fsync",        "close",
                                                      "fstat",        "fchown",
                                                      "fchmod",       "poll",
-                                                     "ftruncate",    "lseek",
-                                                     "fcntl",        "stat",
-                                                     "lstat",        "link",
-                                                     "linkat",       "rename",
-                                                     "unlink",       "opendir",
-                                                     "readdir"};
+                                                     "lseek",        "fcntl",
+                                                     "stat",         "lstat",
+                                                     "link",         "linkat",
+                                                     "rename",       "unlink",
+                                                     "opendir",      "readdir"};
 
 // Counts the call and answers whether the plan acts on it.
 bool Acts(CallKind kind) {
@@ -144,10 +143,6 @@ const posix::SystemCalls kCountingCalls{
     [](struct pollfd* descriptors, nfds_t count, int timeout) {
       return Intercept<int>(CallKind::kPoll, -1,
                             [&] { return RealCalls().poll(descriptors, count, timeout); });
-    },
-    [](int descriptor, off_t length) {
-      return Intercept<int>(CallKind::kFtruncate, -1,
-                            [&] { return RealCalls().ftruncate(descriptor, length); });
     },
     [](int descriptor, off_t offset, int whence) {
       return Intercept<off_t>(CallKind::kLseek, -1,

@@ -74,8 +74,6 @@ std::vector<FaultChoice> FaultsFor(CallKind kind) {
       return fail({EPERM, EIO});
     case CallKind::kPoll:
       return fail({EINVAL, ENOMEM});
-    case CallKind::kFtruncate:
-      return fail({EIO, EPERM});
     case CallKind::kLseek:
       return fail({EOVERFLOW, EINVAL});
     case CallKind::kFcntl:
@@ -227,15 +225,14 @@ class Walk {
   }
 
  private:
-  // Where files can be made without a name, the temporary file is one and
-  // is never emptied; where there are no hard links, it is made the
-  // ordinary way and never named through a link. The two walks together
-  // meet every kind but two: the wait for a full standard stream (the
-  // children's streams are files), and the look through a link, asked only
-  // where the target directory is one or along the search for the host.
+  // Where there are no hard links, the temporary file is made the ordinary
+  // way and never named through a link. Both walks meet every other kind
+  // but two: the wait for a full standard stream (the children's streams
+  // are files), and the look through a link, asked only where the target
+  // directory is one or along the search for the host.
   bool MakesNoCallOf(CallKind kind) const {
     return kind == CallKind::kPoll || kind == CallKind::kStat ||
-           kind == (no_hard_links_ ? CallKind::kLinkat : CallKind::kFtruncate);
+           (no_hard_links_ && kind == CallKind::kLinkat);
   }
 
   // One run on a freshly built fixture with `plan` in force.

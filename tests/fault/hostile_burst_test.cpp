@@ -45,6 +45,10 @@ const std::vector<std::pair<std::string, std::string>> kErrorsOfARace = {
     // instant between two of this run's steps.
     {"code 2", "EOSError: System Error.  Code: 2.\r\nNo such file or directory\r\n"},
     {"code 17", "EOSError: System Error.  Code: 17.\r\nFile exists\r\n"},
+    // Another run made its KVR.~ST between this run's removal of the one
+    // there and its create of a new one.
+    {"KVR.~ST made meanwhile",
+     "EFCreateError: Cannot create file \"{T}/KVR.~ST\". File exists\r\n"},
 };
 
 std::string OldHistory() {
