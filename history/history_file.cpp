@@ -26,10 +26,6 @@ void History::EnsureStampUnchangedSinceLoad(std::u16string_view path) const {
   addkvqs::EnsureStampUnchangedSinceLoad(files_, errors_, loaded_, path);
 }
 
-void History::EnsureWriteUnchangedSinceLoad(std::u16string_view path) const {
-  addkvqs::EnsureWriteUnchangedSinceLoad(files_, errors_, loaded_, path);
-}
-
 void History::WriteEncoded(std::u16string_view path, const EncodedHistory& encoded) const {
   WriteEncodedFile(files_, errors_, path, encoded, loaded_.Stamp());
 }

@@ -38,10 +38,9 @@ class History {
   EncodedHistory EncodeWithoutLoss(std::u16string_view history_path);
   // Raises EFileChangedError when the file at `path` no longer holds what
   // the last load read (see change_check.h); the second looks at the size
-  // and the times alone, the third at the size and the last write time.
+  // and the times alone.
   void EnsureUnchangedSinceLoad(std::u16string_view path) const;
   void EnsureStampUnchangedSinceLoad(std::u16string_view path) const;
-  void EnsureWriteUnchangedSinceLoad(std::u16string_view path) const;
   // Writes already encoded bytes to a new file, which takes over the owner
   // and the permission bits of the file loaded.
   void WriteEncoded(std::u16string_view path, const EncodedHistory& encoded) const;

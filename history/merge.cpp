@@ -64,9 +64,10 @@ void ReportAndSave(RunContext& run, History& history, std::u16string_view histor
   // Another program may have written to the history file since the load.
   // Where the saved bytes go to an unnamed file, the file's bytes are
   // compared meanwhile, and a look at its size and times once the file is
-  // named sees a later write. The last look, at its size and write time,
-  // comes once the backup is made, right before the new file takes its
-  // place.
+  // named sees a later write. The last look, at its size and times again,
+  // comes as late as the platform lets it, before the older backup is
+  // touched: right before the system's own replacement on Windows, right
+  // before the backup is made on Linux.
   if (unnamed->Started()) {
     const std::exception_ptr changed =
         ErrorOf([&] { history.EnsureUnchangedSinceLoad(history_path); });
@@ -78,7 +79,7 @@ void ReportAndSave(RunContext& run, History& history, std::u16string_view histor
     history.EnsureUnchangedSinceLoad(history_path);
   }
   run.files.ReplaceWithBackup(history_path, temporary_path, BackupPath(history_path),
-                              [&] { history.EnsureWriteUnchangedSinceLoad(history_path); });
+                              [&] { history.EnsureStampUnchangedSinceLoad(history_path); });
 }
 
 }  // namespace

@@ -124,8 +124,10 @@ class FileSystem {
 
   // Opens an existing file for reading, others may read but not write.
   virtual std::unique_ptr<File> OpenExisting(std::u16string_view path) = 0;
-  // Creates a file for reading and writing, emptying an existing one, with
-  // no sharing.
+  // Creates a new file for reading and writing, with no sharing. A file of
+  // that name is removed first, that name only: its other names keep their
+  // bytes, and what another program still writes into it never reaches the
+  // new file. A name that appears meanwhile fails the create.
   virtual std::unique_ptr<File> CreateAlways(std::u16string_view path) = 0;
   // An unnamed file in the directory of `path`, to be named `path` when it
   // is closed; where the system has no such files, the call fails as any
@@ -134,11 +136,12 @@ class FileSystem {
   virtual std::unique_ptr<UnnamedFile> CreateUnnamed(std::u16string_view path) = 0;
   // Puts `replacement`, the file last written through CreateAlways or
   // CreateUnnamed and closed, in place of `replaced`, which becomes
-  // `backup`. `last_look` runs as late as the system lets it, once the
-  // backup is made and right before `replaced` is given up; what it raises
-  // leaves `replaced` as it was. A file system that can tell the file
-  // written from another put at its name meanwhile raises EFileChangedError
-  // for that other one, and leaves `replaced` as it was too.
+  // `backup`. `last_look` runs as late as the system lets it while nothing
+  // is touched yet: before an older `backup` is removed and before
+  // `replaced` is given up; what it raises leaves `replaced` and `backup`
+  // as they were. A file system that can tell the file written from
+  // another put at its name meanwhile raises EFileChangedError for that
+  // other one, and leaves both as they were too.
   using LastLook = std::function<void()>;
   virtual void ReplaceWithBackup(std::u16string_view replaced, std::u16string_view replacement,
                                  std::u16string_view backup, const LastLook& last_look) = 0;

@@ -13,12 +13,6 @@ bool HoldsLoadedStamp(const LoadedLines& loaded, File& file) {
   return file.Stamp() == loaded.Stamp() && file.SizeFromPosition() == loaded.Bytes().size();
 }
 
-bool HoldsLoadedWrite(const LoadedLines& loaded, File& file) {
-  const FileStamp now = file.Stamp();
-  return now.size == loaded.Stamp().size && now.modified == loaded.Stamp().modified &&
-         file.SizeFromPosition() == loaded.Bytes().size();
-}
-
 bool HoldsLoadedBytes(const LoadedLines& loaded, File& file) {
   if (!HoldsLoadedStamp(loaded, file)) return false;
   const std::string_view bytes = loaded.Bytes();
@@ -61,11 +55,6 @@ void EnsureUnchangedSinceLoad(FileSystem& files, SystemErrors& errors, const Loa
 void EnsureStampUnchangedSinceLoad(FileSystem& files, SystemErrors& errors,
                                    const LoadedLines& loaded, std::u16string_view path) {
   EnsureFileHolds(files, errors, loaded, path, &HoldsLoadedStamp);
-}
-
-void EnsureWriteUnchangedSinceLoad(FileSystem& files, SystemErrors& errors,
-                                   const LoadedLines& loaded, std::u16string_view path) {
-  EnsureFileHolds(files, errors, loaded, path, &HoldsLoadedWrite);
 }
 
 }  // namespace addkvqs

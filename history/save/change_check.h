@@ -18,13 +18,10 @@ void EnsureUnchangedSinceLoad(FileSystem& files, SystemErrors& errors, const Loa
                               std::u16string_view path);
 // The same from the size and the times alone (the last write and, where
 // the system tells it, the last change): cheap enough for the moment right
-// before the replacement, once the bytes were compared.
+// before the replacement, once the bytes were compared. Nothing of the run
+// has touched the file's names by then, so the change time is still the
+// one the load saw.
 void EnsureStampUnchangedSinceLoad(FileSystem& files, SystemErrors& errors,
-                                   const LoadedLines& loaded, std::u16string_view path);
-// The same from the size and the last write time alone, for the look once
-// the backup was made: making the backup another name of the file moves
-// the file's change time.
-void EnsureWriteUnchangedSinceLoad(FileSystem& files, SystemErrors& errors,
                                    const LoadedLines& loaded, std::u16string_view path);
 
 }  // namespace addkvqs

@@ -1,5 +1,6 @@
 // Files and their replacement with a backup.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -139,31 +140,22 @@ class PosixReplacementFile final : public DescriptorFile<File> {
   Replacement replacement_;
 };
 
-// Opens the file at `name` that a new one is to take the place of. A link
-// there is not followed, and nothing but a regular file of one name is
-// accepted, so that neither what a link points to nor another name of the
-// file is ever touched.
-int OpenReplaceable(const std::string& name, int flags, mode_t mode, struct stat& status) {
+// Removes a regular file of one name at `name`, so that a new file can take
+// the name; a missing file is no failure. A link there is not followed, and
+// nothing but a regular file of one name is removed, so that neither what a
+// link points to nor another name of a file is ever touched: anything else
+// fails as a create in its place would.
+void MakeWayFor(const std::string& name) {
   const int descriptor =
-      Calls().open(name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
-  if (descriptor < 0) ThrowLastErrno();
+      Calls().open(name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+  if (descriptor < 0) {
+    if (errno == ENOENT) return;
+    ThrowLastErrno();
+  }
+  struct stat status;
   if (Calls().fstat(descriptor, &status) != 0) CloseAndThrow(descriptor, errno);
   if (!S_ISREG(status.st_mode)) CloseAndThrow(descriptor, EOPNOTSUPP);
   if (status.st_nlink > 1) CloseAndThrow(descriptor, EMLINK);
-  return descriptor;
-}
-
-// Removes what holds `name` where CreateAlways would have emptied it, and
-// refuses what it would have refused.
-void MakeWayFor(const std::string& name) {
-  int descriptor;
-  struct stat status;
-  try {
-    descriptor = OpenReplaceable(name, O_WRONLY, 0, status);
-  } catch (const EOSError& error) {
-    if (error.Code() == ENOENT) return;
-    throw;
-  }
   Calls().close(descriptor);
   if (Calls().unlink(name.c_str()) != 0 && errno != ENOENT) ThrowLastErrno();
 }
@@ -217,19 +209,30 @@ void CopyInto(int source, int copy) {
   if (Calls().fsync(copy) != 0) ThrowLastErrno();
 }
 
+bool SameStamp(const struct stat& before, const struct stat& after) {
+  return before.st_size == after.st_size &&
+         Nanoseconds(before.st_mtim) == Nanoseconds(after.st_mtim) &&
+         Nanoseconds(before.st_ctim) == Nanoseconds(after.st_ctim);
+}
+
 // Writes a copy of `from` as the new file `to`, with its permission bits,
 // on disk before it returns; a copy that fails half-way is removed again.
-// Whatever is at `to` already, a link included, makes it fail.
-void CopyToNewFile(const std::string& from, const std::string& to) {
+// Whatever is at `to` already, a link included, makes it fail. Answers
+// false, with the copy removed, where the size or the times of `from`
+// changed while it was copied: another program wrote to it, and the copy
+// may hold part of that write.
+bool CopyToNewFile(const std::string& from, const std::string& to) {
   const int source = Calls().open(from.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC, 0);
   if (source < 0) ThrowLastErrno();
-  struct stat status;
-  if (Calls().fstat(source, &status) != 0) CloseAndThrow(source, errno);
+  struct stat before;
+  if (Calls().fstat(source, &before) != 0) CloseAndThrow(source, errno);
   const int copy = Calls().open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                status.st_mode & 07777);
+                                before.st_mode & 07777);
   if (copy < 0) CloseAndThrow(source, errno);
+  struct stat after;
   try {
     CopyInto(source, copy);
+    if (Calls().fstat(source, &after) != 0) ThrowLastErrno();
   } catch (const EOSError&) {
     Calls().close(copy);
     Calls().close(source);
@@ -242,6 +245,37 @@ void CopyToNewFile(const std::string& from, const std::string& to) {
     Calls().unlink(to.c_str());
     ThrowErrno(error);
   }
+  if (SameStamp(before, after)) return true;
+  Calls().unlink(to.c_str());
+  return false;
+}
+
+// After a failed rename the backup just linked is a second name of the
+// history, which would follow every later write to it: it goes again. Only
+// that link goes; a file another program put at the name meanwhile stays.
+void DropBackupLink(const std::string& history, const std::string& backup) {
+  struct stat kept;
+  struct stat linked;
+  if (Calls().lstat(history.c_str(), &kept) != 0 || Calls().lstat(backup.c_str(), &linked) != 0) {
+    return;
+  }
+  if (kept.st_dev == linked.st_dev && kept.st_ino == linked.st_ino) Calls().unlink(backup.c_str());
+}
+
+// Puts the history file `history` at `backup` in place of an older backup.
+// Neither call follows a link at the backup name: a link put there after
+// the removal makes the link or the copy fail. The backup is the old file
+// itself where the file system has hard links, else a copy of it; either
+// way the history path names the complete old file until the rename puts
+// the new one there in one step. A write to the history from the last look
+// on goes into the old file, which the link keeps as the backup; a copy
+// sees it only if it came while the copy was taken, and answers false then
+// rather than lose it.
+bool MakeBackup(const std::string& history, const std::string& backup) {
+  if (Calls().unlink(backup.c_str()) != 0 && errno != ENOENT) ThrowLastErrno();
+  if (Calls().link(history.c_str(), backup.c_str()) == 0) return true;
+  if (!HasNoHardLinks(errno)) ThrowLastErrno();
+  return CopyToNewFile(history, backup);
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -249,14 +283,33 @@ std::string DirectoryOf(const std::string& path) {
   return slash == std::string::npos ? "." : path.substr(0, slash + 1);
 }
 
-void SyncDirectoryOf(const std::string& path) {
-  const int descriptor =
-      Calls().open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (descriptor < 0) return;
+// The directory of the history file, held open while a run replaces the
+// file. A lock on it keeps other runs of the tool out of their own
+// replacement until this one is done, so that the looks of each see what
+// the one before it left, and no run makes its backup of a history that
+// another has replaced meanwhile. Programs that take no lock are not kept
+// out; where the lock cannot be taken, the run goes on without it.
+class HeldDirectory {
+ public:
+  explicit HeldDirectory(const std::string& path)
+      : descriptor_(
+            Calls().open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0)) {
+    if (descriptor_ >= 0) (void)flock(descriptor_, LOCK_EX);
+  }
+  ~HeldDirectory() {
+    if (descriptor_ >= 0) Calls().close(descriptor_);
+  }
+  HeldDirectory(const HeldDirectory&) = delete;
+  HeldDirectory& operator=(const HeldDirectory&) = delete;
+
   // The files are in place either way; this only hurries them to disk.
-  Calls().fsync(descriptor);
-  Calls().close(descriptor);
-}
+  void Sync() const {
+    if (descriptor_ >= 0) Calls().fsync(descriptor_);
+  }
+
+ private:
+  int descriptor_;
+};
 
 }  // namespace
 
@@ -274,11 +327,18 @@ std::unique_ptr<File> PosixFileSystem::OpenExisting(std::u16string_view path) {
 }
 
 std::unique_ptr<File> PosixFileSystem::CreateAlways(std::u16string_view path) {
-  // The file will be moved over the history.
+  // The file will be moved over the history. It is a new file, never one
+  // opened and emptied, which another program or another run may still
+  // hold open and write to; a name that appears between the removal and
+  // the create makes the create fail.
   std::string name = ToNative(path);
+  MakeWayFor(name);
+  const int descriptor = Calls().open(
+      name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+      0600);
+  if (descriptor < 0) ThrowLastErrno();
   struct stat status;
-  const int descriptor = OpenReplaceable(name, O_RDWR | O_CREAT, 0600, status);
-  if (Calls().ftruncate(descriptor, 0) != 0) CloseAndThrow(descriptor, errno);
+  if (Calls().fstat(descriptor, &status) != 0) CloseAndThrow(descriptor, errno);
   const int flags = Calls().fcntl(descriptor, F_GETFL, 0);
   if (flags >= 0) Calls().fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
   return std::make_unique<PosixReplacementFile>(
@@ -313,32 +373,31 @@ void PosixFileSystem::ReplaceWithBackup(std::u16string_view replaced,
   const std::string target = ToNative(replaced);
   const std::string source = ToNative(replacement);
   const std::string saved = ToNative(backup);
+  const auto shown = [this](std::u16string_view path) {
+    std::u16string full(path);
+    Succeeds([&] { full = ExpandFullPath(*this, path).path; });
+    return full;
+  };
 
+  const HeldDirectory directory(target);
   // An older backup goes only for a history that is still there to take
   // its place.
   struct stat history;
   if (Calls().lstat(target.c_str(), &history) != 0) ThrowLastErrno();
-  // Neither call follows a link at the backup name: a link put there after
-  // the removal makes the link or the copy fail.
-  if (Calls().unlink(saved.c_str()) != 0 && errno != ENOENT) ThrowLastErrno();
-  // The backup is the old file itself where the file system has hard links,
-  // else a copy of it; either way the history path names the complete old
-  // file until the rename puts the new one there in one step.
-  if (Calls().link(target.c_str(), saved.c_str()) != 0) {
-    if (!HasNoHardLinks(errno)) ThrowLastErrno();
-    CopyToNewFile(target, saved);
-  }
+  // Both looks come before the older backup is touched, so that a run that
+  // stops at either leaves it as it was. The name is looked at, never
+  // followed: what is renamed must be the file that was written, with the
+  // owner and mode it was given.
   last_look();
-  // The name is looked at, never followed: what is renamed must be the file
-  // that was written, with the owner and mode it was given.
-  if (!StillNamesWrittenFile(source)) {
-    std::u16string shown(replacement);
-    Succeeds([&] { shown = ExpandFullPath(*this, replacement).path; });
-    throw ReplacementFileChanged(shown);
+  if (!StillNamesWrittenFile(source)) throw ReplacementFileChanged(shown(replacement));
+  if (!MakeBackup(target, saved)) throw HistoryFileChanged(shown(replaced));
+  if (Calls().rename(source.c_str(), target.c_str()) != 0) {
+    const int error = errno;
+    DropBackupLink(target, saved);
+    ThrowErrno(error);
   }
-  if (Calls().rename(source.c_str(), target.c_str()) != 0) ThrowLastErrno();
   written_.reset();
-  SyncDirectoryOf(target);
+  directory.Sync();
 }
 
 }  // namespace addkvqs::posix

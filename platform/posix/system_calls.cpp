@@ -18,7 +18,6 @@ const SystemCalls kRealCalls{
     ::fchown,
     ::fchmod,
     ::poll,
-    ::ftruncate,
     ::lseek,
     [](int descriptor, int command, int argument) {
       return ::fcntl(descriptor, command, argument);

@@ -5,9 +5,10 @@
 // right before or after it; the tool itself never changes the table. Left
 // out are the calls whose failure the layer takes as an answer on purpose
 // (closedir; fstatat, asked only where a listing gives no file type, for
-// which a failure means "not a directory") and the questions about the
-// process and the system (getcwd, readlink of /proc/self/exe, uname, and the
-// open and dup2 of /dev/null onto a closed standard stream).
+// which a failure means "not a directory"; flock, whose lock only other
+// runs of the tool heed, and without which a run goes on) and the questions
+// about the process and the system (getcwd, readlink of /proc/self/exe,
+// uname, and the open and dup2 of /dev/null onto a closed standard stream).
 #pragma once
 
 #include <dirent.h>
@@ -32,7 +33,6 @@ struct SystemCalls {
   int (*fchmod)(int descriptor, mode_t mode);
   // Waits until a standard stream whose writes would block takes bytes.
   int (*poll)(struct pollfd* descriptors, nfds_t count, int timeout);
-  int (*ftruncate)(int descriptor, off_t length);
   off_t (*lseek)(int descriptor, off_t offset, int whence);
   // The commands used take an int argument or none (then it is ignored).
   int (*fcntl)(int descriptor, int command, int argument);

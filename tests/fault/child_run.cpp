@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -47,9 +48,19 @@ std::string Captured(const std::string& path) {
   return state.kind == FileState::Kind::kRegular ? state.content : std::string();
 }
 
+[[noreturn]] void ExecBinary(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv{const_cast<char*>(ADDKVQS_BINARY)};
+  for (const std::string& argument : arguments) {
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  }
+  argv.push_back(nullptr);
+  execv(ADDKVQS_BINARY, argv.data());
+  _exit(123);
+}
+
 }  // namespace
 
-ChildResult RunInChild(const ChildStreams& streams, const std::function<int()>& body) {
+pid_t StartInChild(const ChildStreams& streams, const std::function<int()>& body) {
   const pid_t child = fork();
   if (child < 0) std::abort();
   if (child == 0) {
@@ -62,6 +73,10 @@ ChildResult RunInChild(const ChildStreams& streams, const std::function<int()>& 
     }
     _exit(status);
   }
+  return child;
+}
+
+ChildResult WaitForChild(pid_t child, const ChildStreams& streams) {
   int status = 0;
   while (waitpid(child, &status, 0) < 0) {
   }
@@ -71,6 +86,10 @@ ChildResult RunInChild(const ChildStreams& streams, const std::function<int()>& 
   if (streams.stdout_path.empty()) result.out = Captured(streams.capture_dir + "/out");
   result.err = Captured(streams.capture_dir + "/err");
   return result;
+}
+
+ChildResult RunInChild(const ChildStreams& streams, const std::function<int()>& body) {
+  return WaitForChild(StartInChild(streams, body), streams);
 }
 
 int RunToolLikeMain(const std::vector<std::string>& arguments) {
@@ -92,15 +111,37 @@ int RunToolLikeMain(const std::vector<std::string>& arguments) {
 }
 
 ChildResult RunBinary(const ChildStreams& streams, const std::vector<std::string>& arguments) {
-  return RunInChild(streams, [&] {
-    std::vector<char*> argv{const_cast<char*>(ADDKVQS_BINARY)};
-    for (const std::string& argument : arguments) {
-      argv.push_back(const_cast<char*>(argument.c_str()));
+  return RunInChild(streams, [&]() -> int { ExecBinary(arguments); });
+}
+
+std::vector<ChildResult> RunBinariesAtOnce(const std::vector<ChildStreams>& streams,
+                                           const std::vector<std::string>& arguments) {
+  // Every child waits for the end of this pipe, which comes when the
+  // parent closes its writing end.
+  int start[2];
+  if (pipe(start) != 0) std::abort();
+  std::vector<pid_t> children;
+  for (const ChildStreams& child_streams : streams) {
+    const pid_t child = fork();
+    if (child < 0) std::abort();
+    if (child == 0) {
+      close(start[1]);
+      PrepareChild(child_streams);
+      char ignored;
+      while (read(start[0], &ignored, 1) < 0 && errno == EINTR) {
+      }
+      close(start[0]);
+      ExecBinary(arguments);
     }
-    argv.push_back(nullptr);
-    execv(ADDKVQS_BINARY, argv.data());
-    return 123;
-  });
+    children.push_back(child);
+  }
+  close(start[0]);
+  close(start[1]);
+  std::vector<ChildResult> results;
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    results.push_back(WaitForChild(children[i], streams[i]));
+  }
+  return results;
 }
 
 }  // namespace addkvqs::fault

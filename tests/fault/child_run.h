@@ -3,6 +3,8 @@
 // Standard output and standard error go to files and come back as bytes.
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,6 +29,10 @@ struct ChildStreams {
 // exits with its result. A child still running after a generous guard time
 // is ended, so a run that blocks shows as SIGALRM instead of hanging.
 ChildResult RunInChild(const ChildStreams& streams, const std::function<int()>& body);
+// The same in two steps, for a test that has more to do while the child
+// runs: the child is started, and later waited for.
+pid_t StartInChild(const ChildStreams& streams, const std::function<int()>& body);
+ChildResult WaitForChild(pid_t child, const ChildStreams& streams);
 
 // What the program's main does with these arguments (argv[0] first), on the
 // table in force; answers the exit status.
@@ -34,5 +40,11 @@ int RunToolLikeMain(const std::vector<std::string>& arguments);
 
 // The built addkvqs binary, run with these arguments after argv[0].
 ChildResult RunBinary(const ChildStreams& streams, const std::vector<std::string>& arguments);
+
+// As many runs of the built binary as `streams` has entries, each on its
+// own streams, all let go at the same instant once every child is forked;
+// their results in the same order.
+std::vector<ChildResult> RunBinariesAtOnce(const std::vector<ChildStreams>& streams,
+                                           const std::vector<std::string>& arguments);
 
 }  // namespace addkvqs::fault

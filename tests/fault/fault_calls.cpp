@@ -25,12 +25,11 @@ const std::string_view kKindNames[kCallKindCount] = {"open-history", "create-tem
                                                      "fsync",        "close",
                                                      "fstat",        "fchown",
                                                      "fchmod",       "poll",
-                                                     "ftruncate",    "lseek",
-                                                     "fcntl",        "stat",
-                                                     "lstat",        "link",
-                                                     "linkat",       "rename",
-                                                     "unlink",       "opendir",
-                                                     "readdir"};
+                                                     "lseek",        "fcntl",
+                                                     "stat",         "lstat",
+                                                     "link",         "linkat",
+                                                     "rename",       "unlink",
+                                                     "opendir",      "readdir"};
 
 // Counts the call and answers whether the plan acts on it.
 bool Acts(CallKind kind) {
@@ -89,6 +88,10 @@ CallKind KindOfOpen(const char* path, int flags) {
   return std::strcmp(name, "KVR.HST") == 0 ? CallKind::kOpenHistory : CallKind::kOpenOther;
 }
 
+bool NamesBackup(const char* path) {
+  return std::string_view(path).ends_with("/KVR.HST.BAK");
+}
+
 // Read and write may also move fewer bytes than asked for; `call` makes
 // the real call for a size.
 template <typename Call>
@@ -141,10 +144,6 @@ const posix::SystemCalls kCountingCalls{
       return Intercept<int>(CallKind::kPoll, -1,
                             [&] { return RealCalls().poll(descriptors, count, timeout); });
     },
-    [](int descriptor, off_t length) {
-      return Intercept<int>(CallKind::kFtruncate, -1,
-                            [&] { return RealCalls().ftruncate(descriptor, length); });
-    },
     [](int descriptor, off_t offset, int whence) {
       return Intercept<off_t>(CallKind::kLseek, -1,
                               [&] { return RealCalls().lseek(descriptor, offset, whence); });
@@ -182,7 +181,11 @@ const posix::SystemCalls kCountingCalls{
       return Intercept<int>(CallKind::kRename, -1, [&] { return RealCalls().rename(from, to); });
     },
     [](const char* path) {
-      return Intercept<int>(CallKind::kUnlink, -1, [&] { return RealCalls().unlink(path); });
+      return Intercept<int>(CallKind::kUnlink, -1, [&] {
+        const int result = RealCalls().unlink(path);
+        if (result == 0 && NamesBackup(path)) SharedRecord().backup_removed = true;
+        return result;
+      });
     },
     [](const char* path) {
       return Intercept<DIR*>(CallKind::kOpendir, nullptr,

@@ -26,7 +26,6 @@ enum class CallKind {
   kFchown,
   kFchmod,
   kPoll,  // only where a standard stream takes no more bytes for now
-  kFtruncate,
   kLseek,
   kFcntl,
   kStat,
@@ -38,16 +37,14 @@ enum class CallKind {
   kOpendir,
   kReaddir,
 };
-inline constexpr int kCallKindCount = 23;
+inline constexpr int kCallKindCount = 22;
 
 inline constexpr std::array<CallKind, kCallKindCount> kAllCallKinds = {
-    CallKind::kOpenHistory, CallKind::kCreateTemporary, CallKind::kOpenOther,
-    CallKind::kRead,        CallKind::kWriteFile,       CallKind::kWriteConsole,
-    CallKind::kFsync,       CallKind::kClose,           CallKind::kFstat,
-    CallKind::kFchown,      CallKind::kFchmod,          CallKind::kPoll,
-    CallKind::kFtruncate,   CallKind::kLseek,           CallKind::kFcntl,
-    CallKind::kStat,        CallKind::kLstat,           CallKind::kLink,
-    CallKind::kLinkat,      CallKind::kRename,          CallKind::kUnlink,
+    CallKind::kOpenHistory, CallKind::kCreateTemporary, CallKind::kOpenOther, CallKind::kRead,
+    CallKind::kWriteFile,   CallKind::kWriteConsole,    CallKind::kFsync,     CallKind::kClose,
+    CallKind::kFstat,       CallKind::kFchown,          CallKind::kFchmod,    CallKind::kPoll,
+    CallKind::kLseek,       CallKind::kFcntl,           CallKind::kStat,      CallKind::kLstat,
+    CallKind::kLink,        CallKind::kLinkat,          CallKind::kRename,    CallKind::kUnlink,
     CallKind::kOpendir,     CallKind::kReaddir};
 
 std::string_view KindName(CallKind kind);
@@ -81,6 +78,9 @@ struct Plan {
 struct CallRecord {
   std::array<int, kCallKindCount> counts{};
   int acted = 0;  // the calls the plan acted on
+  // Whether the run removed the name KVR.HST.BAK at some point: until it
+  // does, the backup must be as the run found it.
+  bool backup_removed = false;
   int Count(CallKind kind) const { return counts[static_cast<int>(kind)]; }
 };
 

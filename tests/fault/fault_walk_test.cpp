@@ -1,7 +1,8 @@
 // The fault walk and the crash walk: a run that appends is repeated with
 // every call of every kind failing in turn, and with the process stopped
 // right before and right after every call; after each the files must hold
-// the old or the new history, and a later normal run must recover.
+// the old or the new history, the backup name what the run found there
+// until the run removed it, and a later normal run must recover.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -73,8 +74,6 @@ std::vector<FaultChoice> FaultsFor(CallKind kind) {
       return fail({EPERM, EIO});
     case CallKind::kPoll:
       return fail({EINVAL, ENOMEM});
-    case CallKind::kFtruncate:
-      return fail({EIO, EPERM});
     case CallKind::kLseek:
       return fail({EOVERFLOW, EINVAL});
     case CallKind::kFcntl:
@@ -192,6 +191,9 @@ class Walk {
           const std::vector<std::string> found =
               CheckEndedRun(reference_, run, state, LeewayFor(kind));
           violations.insert(violations.end(), found.begin(), found.end());
+          const std::vector<std::string> backup =
+              CheckBackupAsFound(reference_, state, SharedRecord().backup_removed, true);
+          violations.insert(violations.end(), backup.begin(), backup.end());
           const std::string scenario = Describe(plan);
           std::cout << "  " << scenario << " -> "
                     << (run.err.empty() ? "completed" : Escaped(FirstLine(run.err))) << "\n";
@@ -214,6 +216,8 @@ class Walk {
           const DirState state = Snapshot(fixture_.Target());
           ++totals_.crashes;
           Report(Describe(plan), CheckCrashedRun(reference_, run, state));
+          Report(Describe(plan),
+                 CheckBackupAsFound(reference_, state, SharedRecord().backup_removed, false));
           Recover(Describe(plan), state);
         }
       }
@@ -221,15 +225,14 @@ class Walk {
   }
 
  private:
-  // Where files can be made without a name, the temporary file is one and
-  // is never emptied; where there are no hard links, it is made the
-  // ordinary way and never named through a link. The two walks together
-  // meet every kind but two: the wait for a full standard stream (the
-  // children's streams are files), and the look through a link, asked only
-  // where the target directory is one or along the search for the host.
+  // Where there are no hard links, the temporary file is made the ordinary
+  // way and never named through a link. Both walks meet every other kind
+  // but two: the wait for a full standard stream (the children's streams
+  // are files), and the look through a link, asked only where the target
+  // directory is one or along the search for the host.
   bool MakesNoCallOf(CallKind kind) const {
     return kind == CallKind::kPoll || kind == CallKind::kStat ||
-           kind == (no_hard_links_ ? CallKind::kLinkat : CallKind::kFtruncate);
+           (no_hard_links_ && kind == CallKind::kLinkat);
   }
 
   // One run on a freshly built fixture with `plan` in force.
@@ -282,7 +285,7 @@ TEST(FaultWalk, CrashRightBeforeAndAfterEveryCall) {
 }
 
 // The same walks where the file system has no hard links, so the
-// replacement takes the way with two renames.
+// backup is a copy.
 TEST(FaultWalkWithoutHardLinks, EveryCallOfEveryKindFailsInTurn) {
   Walk walk(true);
   ASSERT_NO_FATAL_FAILURE(walk.LearnNormalRun());

@@ -61,11 +61,6 @@ Plan Hooked(CallKind kind, int k, std::function<void()> hook) {
   return plan;
 }
 
-void AppendBytes(const std::string& path, std::string_view bytes) {
-  const FileState now = Inspect(path);
-  WriteBytes(path, now.content + std::string(bytes));
-}
-
 // Sets the last write time of a file.
 void SetModified(const std::string& path, const struct timespec& when) {
   const struct timespec times[2] = {{0, UTIME_OMIT}, when};
@@ -253,22 +248,20 @@ std::vector<SeamCase> Cases() {
                        {"t/KVR.HST.BAK", FileState::Absent()}};
         }},
        std::nullopt},
-      // The last look comes once the backup is made: an entry written while
-      // it is made keeps the history file, whose other name the backup now
-      // is, and a later run adds to it.
-      {"history_appended_to_once_the_backup_is_made",
+      // The last look comes right before the older backup is touched: an
+      // entry written then keeps the history file, the backup name stays as
+      // it was, and a later run adds to it.
+      {"history_appended_to_right_before_the_last_look",
        StandardTarget,
        [](const HostileDir& d) {
-         Plan plan = Hooked(CallKind::kLink, 1,
-                            [&d] { AppendBytes(d.Target() + "/KVR.HST", d.Fill(kOtherEntry)); });
-         plan.action = Action::kHookAfter;
-         return plan;
+         return Hooked(CallKind::kOpenHistory, 4,
+                       [&d] { AppendBytes(d.Target() + "/KVR.HST", d.Fill(kOtherEntry)); });
        },
        {"Adding:   new.kvq\r\n", kChanged,
         [](const HostileDir&) {
           return Files{{"t/KVR.HST", FileState::Regular(kHistory + kOtherEntry)},
                        {"t/KVR.~ST", FileState::Regular(kHistory + kNewEntry)},
-                       {"t/KVR.HST.BAK", FileState::Regular(kHistory + kOtherEntry)}};
+                       {"t/KVR.HST.BAK", FileState::Absent()}};
         }},
        Outcome{"Adding:   new.kvq\r\n1 files found; 1 files added to KVR.HST.\r\n", "",
                [](const HostileDir&) {

@@ -1,6 +1,10 @@
-// The POSIX layer's files made without a name, on a real directory: such a
-// file is seen by no one until its close names it, in place of what
-// CreateAlways would have emptied and of nothing else.
+// The POSIX layer's files on a real directory: a file made without a name
+// is seen by no one until its close names it, in place of what the create
+// of a named one would have removed and of nothing else, and the named one
+// is always a new file.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <memory>
 #include <string>
@@ -83,6 +87,23 @@ TEST_F(PosixFiles, AnUnnamedFileIsNotNamedInPlaceOfWhatTheCreateRefuses) {
     EXPECT_EQ(Inspect(root / "KVR.~ST"), c.left);
     EXPECT_EQ(Inspect(root / "victim"), FileState::Regular("victim bytes"));
   }
+}
+
+// A temporary file left by an earlier run, or still being written by
+// another run, is removed, not opened and emptied: what the other side
+// writes to it later never reaches the new file, which takes the
+// history's place.
+TEST_F(PosixFiles, TheCreatedFileIsANewOneNotALeftoverEmptied) {
+  WriteBytes(root / "KVR.~ST", "left by an earlier run");
+  const int held = ::open((root / "KVR.~ST").c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  const std::unique_ptr<File> file = platform.files.CreateAlways(Path("KVR.~ST"));
+  file->Write("new", 3);
+  file->Close();
+  ASSERT_EQ(::pwrite(held, "late", 4, 0), 4);
+  ::close(held);
+  EXPECT_EQ(Inspect(root / "KVR.~ST"), FileState::Regular("new"));
+  EXPECT_EQ(ListNames(root.Path()), std::vector<std::string>{"KVR.~ST"});
 }
 
 // A history file that another program removed before the replacement is

@@ -1,5 +1,6 @@
 #include "tests/fault/scratch.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +31,14 @@ void MakeFifo(const std::string& path) {
 
 void Rename(const std::string& from, const std::string& to) {
   if (rename(from.c_str(), to.c_str()) != 0) Fail("cannot rename", from);
+}
+
+void AppendBytes(const std::string& path, std::string_view bytes) {
+  const int descriptor = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (descriptor < 0) Fail("cannot open", path);
+  const ssize_t written = write(descriptor, bytes.data(), bytes.size());
+  close(descriptor);
+  if (written != static_cast<ssize_t>(bytes.size())) Fail("cannot append to", path);
 }
 
 }  // namespace addkvqs::fault

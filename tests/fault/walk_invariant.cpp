@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <sstream>
 
@@ -177,6 +178,9 @@ DirState Snapshot(const std::string& target) {
   state.backup = Inspect(target + "/KVR.HST.BAK");
   state.temporary = Inspect(target + "/KVR.~ST");
   if (Inspect(target).kind == FileState::Kind::kDirectory) state.names = ListNames(target);
+  std::error_code not_both;
+  state.backup_is_history =
+      std::filesystem::equivalent(target + "/KVR.HST", target + "/KVR.HST.BAK", not_both);
   return state;
 }
 
@@ -223,6 +227,18 @@ Violations CheckCrashedRun(const Reference& reference, const ChildResult& run,
                     std::to_string(run.exit_status) + ", signal " + std::to_string(run.signal));
   }
   CheckFiles(reference, state, false, found);
+  return found;
+}
+
+Violations CheckBackupAsFound(const Reference& reference, const DirState& state,
+                              bool backup_removed, bool ended) {
+  Violations found;
+  if (!backup_removed && state.backup != FileState::Regular(reference.older_backup)) {
+    found.push_back("KVR.HST.BAK changed though the run never removed it: " + Show(state.backup));
+  }
+  if (ended && state.backup_is_history) {
+    found.push_back("KVR.HST.BAK was left as another name of KVR.HST");
+  }
   return found;
 }
 

@@ -18,6 +18,7 @@ struct DirState {
   FileState backup;
   FileState temporary;
   std::vector<std::string> names;
+  bool backup_is_history = false;  // the two names are one file
 };
 DirState Snapshot(const std::string& target);
 
@@ -46,6 +47,12 @@ std::vector<std::string> CheckEndedRun(const Reference& reference, const ChildRe
                                        const DirState& state, Leeway leeway);
 std::vector<std::string> CheckCrashedRun(const Reference& reference, const ChildResult& run,
                                          const DirState& state);
+// The backup name, where the walk can tell whether the run removed it: as
+// the run found it until then, and never another name of the history file
+// once the run has ended (a crash between the backup's link and the rename
+// may leave it so).
+std::vector<std::string> CheckBackupAsFound(const Reference& reference, const DirState& state,
+                                            bool backup_removed, bool ended);
 std::vector<std::string> CheckRecovery(const Reference& reference, const DirState& before,
                                        const ChildResult& run, const DirState& after);
 
