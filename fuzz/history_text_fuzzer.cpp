@@ -345,12 +345,12 @@ void CheckSaveAndReload(FakeSystem& platform, const History& history, const Enco
 
 // Another program's change between load and replacement must be seen.
 void CheckChangeDetection(FakeSystem& platform, const History& history, std::string file) {
-  history.EnsureUnchangedSinceLoad(kHistoryPath);
+  history.EnsureUnchangedSinceLoad(kHistoryPath, ChangeLook::kSizeTimesAndBytes);
   file.push_back('\n');
   platform.files.files[std::u16string(kHistoryPath)] = file;
   bool refused = false;
   try {
-    history.EnsureUnchangedSinceLoad(kHistoryPath);
+    history.EnsureUnchangedSinceLoad(kHistoryPath, ChangeLook::kSizeTimesAndBytes);
   } catch (const EFileChangedError&) {
     refused = true;
   }

@@ -18,12 +18,8 @@ EncodedHistory History::EncodeWithoutLoss(std::u16string_view history_path) {
   return addkvqs::EncodeWithoutLoss(files_, codec_, loaded_, appended_, history_path);
 }
 
-void History::EnsureUnchangedSinceLoad(std::u16string_view path) const {
-  addkvqs::EnsureUnchangedSinceLoad(files_, errors_, loaded_, path);
-}
-
-void History::EnsureStampUnchangedSinceLoad(std::u16string_view path) const {
-  addkvqs::EnsureStampUnchangedSinceLoad(files_, errors_, loaded_, path);
+void History::EnsureUnchangedSinceLoad(std::u16string_view path, ChangeLook look) const {
+  addkvqs::EnsureUnchangedSinceLoad(files_, errors_, loaded_, path, look);
 }
 
 void History::WriteEncoded(std::u16string_view path, const EncodedHistory& encoded) const {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "history/save/change_check.h"
 #include "history/save/history_save.h"
 #include "history/text/appended_lines.h"
 #include "history/text/loaded_lines.h"
@@ -37,10 +38,8 @@ class History {
   // The bytes a save writes (see EncodeWithoutLoss in history_save.h).
   EncodedHistory EncodeWithoutLoss(std::u16string_view history_path);
   // Raises EFileChangedError when the file at `path` no longer holds what
-  // the last load read (see change_check.h); the second looks at the size
-  // and the times alone.
-  void EnsureUnchangedSinceLoad(std::u16string_view path) const;
-  void EnsureStampUnchangedSinceLoad(std::u16string_view path) const;
+  // the last load read, as far as `look` compares (see change_check.h).
+  void EnsureUnchangedSinceLoad(std::u16string_view path, ChangeLook look) const;
   // Writes already encoded bytes to a new file, which takes over the owner
   // and the permission bits of the file loaded.
   void WriteEncoded(std::u16string_view path, const EncodedHistory& encoded) const;

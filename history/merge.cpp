@@ -61,25 +61,24 @@ void ReportAndSave(RunContext& run, History& history, std::u16string_view histor
   run.reporter.WaitForReports();
   if (unsaveable) std::rethrow_exception(unsaveable);
 
-  // Another program may have written to the history file since the load.
-  // Where the saved bytes go to an unnamed file, the file's bytes are
-  // compared meanwhile, and a look at its size and times once the file is
-  // named sees a later write. The last look, at its size and times again,
-  // comes as late as the platform lets it, before the older backup is
-  // touched: right before the system's own replacement on Windows, right
-  // before the backup is made on Linux.
+  // Another program may have written to the history file since the load:
+  // two looks see it. The first compares every byte, while the new file is
+  // written where it goes to an unnamed file, else once it is written. The
+  // last look, at the size and the times, comes as late as the platform
+  // lets it, before the older backup is touched: right before the system's
+  // own replacement on Windows, right before the backup is made on Linux.
   if (unnamed->Started()) {
-    const std::exception_ptr changed =
-        ErrorOf([&] { history.EnsureUnchangedSinceLoad(history_path); });
+    const std::exception_ptr changed = ErrorOf(
+        [&] { history.EnsureUnchangedSinceLoad(history_path, ChangeLook::kSizeTimesAndBytes); });
     if (!unnamed->Finish()) history.WriteEncoded(temporary_path, encoded);
     if (changed) std::rethrow_exception(changed);
-    history.EnsureStampUnchangedSinceLoad(history_path);
   } else {
     history.WriteEncoded(temporary_path, encoded);
-    history.EnsureUnchangedSinceLoad(history_path);
+    history.EnsureUnchangedSinceLoad(history_path, ChangeLook::kSizeTimesAndBytes);
   }
-  run.files.ReplaceWithBackup(history_path, temporary_path, BackupPath(history_path),
-                              [&] { history.EnsureStampUnchangedSinceLoad(history_path); });
+  run.files.ReplaceWithBackup(history_path, temporary_path, BackupPath(history_path), [&] {
+    history.EnsureUnchangedSinceLoad(history_path, ChangeLook::kSizeAndTimes);
+  });
 }
 
 }  // namespace

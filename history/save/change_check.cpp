@@ -9,12 +9,11 @@
 namespace addkvqs {
 namespace {
 
-bool HoldsLoadedStamp(const LoadedLines& loaded, File& file) {
+bool HoldsLoadedSizeAndTimes(const LoadedLines& loaded, File& file) {
   return file.Stamp() == loaded.Stamp() && file.SizeFromPosition() == loaded.Bytes().size();
 }
 
 bool HoldsLoadedBytes(const LoadedLines& loaded, File& file) {
-  if (!HoldsLoadedStamp(loaded, file)) return false;
   const std::string_view bytes = loaded.Bytes();
   // Compared piece by piece, so that the file is not held twice.
   constexpr std::size_t kPiece = 1 << 20;
@@ -30,31 +29,24 @@ bool HoldsLoadedBytes(const LoadedLines& loaded, File& file) {
   return true;
 }
 
-// Raises EFileChangedError where `holds` says the file at `path` does not
-// hold what was loaded.
-void EnsureFileHolds(FileSystem& files, SystemErrors& errors, const LoadedLines& loaded,
-                     std::u16string_view path, bool (*holds)(const LoadedLines&, File&)) {
-  // A file that cannot be read again fails with what went wrong.
-  const std::unique_ptr<File> file = OpenForReading(files, errors, path);
-  bool unchanged = false;
-  try {
-    unchanged = holds(loaded, *file);
-  } catch (const EOSError& error) {
-    RaiseCannotRead(files, errors, path, error);
-  }
-  if (!unchanged) throw HistoryFileChanged(FullPathForMessage(files, path));
+bool Holds(const LoadedLines& loaded, File& file, ChangeLook look) {
+  if (!HoldsLoadedSizeAndTimes(loaded, file)) return false;
+  return look == ChangeLook::kSizeAndTimes || HoldsLoadedBytes(loaded, file);
 }
 
 }  // namespace
 
 void EnsureUnchangedSinceLoad(FileSystem& files, SystemErrors& errors, const LoadedLines& loaded,
-                              std::u16string_view path) {
-  EnsureFileHolds(files, errors, loaded, path, &HoldsLoadedBytes);
-}
-
-void EnsureStampUnchangedSinceLoad(FileSystem& files, SystemErrors& errors,
-                                   const LoadedLines& loaded, std::u16string_view path) {
-  EnsureFileHolds(files, errors, loaded, path, &HoldsLoadedStamp);
+                              std::u16string_view path, ChangeLook look) {
+  // A file that cannot be read again fails with what went wrong.
+  const std::unique_ptr<File> file = OpenForReading(files, errors, path);
+  bool unchanged = false;
+  try {
+    unchanged = Holds(loaded, *file, look);
+  } catch (const EOSError& error) {
+    RaiseCannotRead(files, errors, path, error);
+  }
+  if (!unchanged) throw HistoryFileChanged(FullPathForMessage(files, path));
 }
 
 }  // namespace addkvqs

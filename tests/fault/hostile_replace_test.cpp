@@ -189,7 +189,7 @@ std::vector<RaceCase> Cases() {
        kNothing},
       {"unnamed_backup_link_once_the_old_backup_is_gone", false, kUnlink, 1, kLinkBackup,
        kBackupTaken, kOld, kLinkToVictim},
-      {"unnamed_moved_during_the_last_look", false, kOpenHistory, 4, kMoveTemporaryAway,
+      {"unnamed_moved_during_the_last_look", false, kOpenHistory, 3, kMoveTemporaryAway,
        kReplacementChanged, kOld, kNothing},
       // The ordinary file: named while it is written.
       {"ordinary_link_once_owner_and_mode_are_set", true, kFchmod, 1, kLinkTemporary,
@@ -287,7 +287,7 @@ std::vector<BackupCase> BackupCases() {
   return {
       {"unnamed_append_right_before_the_last_look", false, kAfter, kLstat, 2, kAppendToHistory,
        kHistoryChanged, kOldWithOtherLine, kAsItWas},
-      {"unnamed_append_during_the_last_look", false, kAfter, kOpenHistory, 4, kAppendToHistory,
+      {"unnamed_append_during_the_last_look", false, kAfter, kOpenHistory, 3, kAppendToHistory,
        kHistoryChanged, kOldWithOtherLine, kAsItWas},
       {"unnamed_moved_right_before_the_look_at_the_name", false, kBefore, kLstat, 3,
        kMoveTemporaryAway, kReplacementChanged, kOld, kAsItWas},

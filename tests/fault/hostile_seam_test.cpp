@@ -254,7 +254,7 @@ std::vector<SeamCase> Cases() {
       {"history_appended_to_right_before_the_last_look",
        StandardTarget,
        [](const HostileDir& d) {
-         return Hooked(CallKind::kOpenHistory, 4,
+         return Hooked(CallKind::kOpenHistory, 3,
                        [&d] { AppendBytes(d.Target() + "/KVR.HST", d.Fill(kOtherEntry)); });
        },
        {"Adding:   new.kvq\r\n", kChanged,

@@ -820,26 +820,36 @@ TEST_F(HistoryFileTest, AFileChangedSinceTheLoadIsNotToBeReplaced) {
   const std::u16string changed =
       u"EFileChangedError: File \"C:\\data\\KVR.HST\" was changed by another program while this "
       u"run worked on it; it was left as that program wrote it";
+  const std::u16string gone =
+      u"EFOpenError: Cannot open file \"C:\\data\\KVR.HST\". The system cannot find the file "
+      u"specified";
+  // What each look raises: the one at every byte, and the one at the size
+  // and the times alone, which cannot see a rewrite that keeps them.
   struct Case {
     const char* what;
     std::function<void()> change;
-    std::u16string raised;
+    std::u16string raised_by_bytes;
+    std::u16string raised_by_size_and_times;
   };
   const Case cases[] = {
-      {"unchanged", [] {}, u"none"},
-      {"other bytes of the same size", [&] { platform_.files.files[kPath] = "b\r\n"; }, changed},
-      {"a line more", [&] { platform_.files.files[kPath] += "zf=@x.kvq\r\n"; }, changed},
-      {"written again with the same bytes", [&] { platform_.files.Touch(kPath); }, changed},
+      {"unchanged", [] {}, u"none", u"none"},
+      {"other bytes of the same size and times", [&] { platform_.files.files[kPath] = "b\r\n"; },
+       changed, u"none"},
+      {"a line more", [&] { platform_.files.files[kPath] += "zf=@x.kvq\r\n"; }, changed, changed},
+      {"written again with the same bytes", [&] { platform_.files.Touch(kPath); }, changed,
+       changed},
       // One that cannot be read again fails as the load would.
-      {"gone", [&] { platform_.files.files.erase(kPath); },
-       u"EFOpenError: Cannot open file \"C:\\data\\KVR.HST\". The system cannot find the file "
-       u"specified"},
+      {"gone", [&] { platform_.files.files.erase(kPath); }, gone, gone},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const auto history = Loaded("a\r\n");
     c.change();
-    EXPECT_EQ(Raised([&] { history->EnsureUnchangedSinceLoad(kPath); }), c.raised);
+    EXPECT_EQ(
+        Raised([&] { history->EnsureUnchangedSinceLoad(kPath, ChangeLook::kSizeTimesAndBytes); }),
+        c.raised_by_bytes);
+    EXPECT_EQ(Raised([&] { history->EnsureUnchangedSinceLoad(kPath, ChangeLook::kSizeAndTimes); }),
+              c.raised_by_size_and_times);
   }
 }
 

@@ -332,7 +332,7 @@ TEST_P(MergeSave, AHistoryFileChangedMeanwhileKeepsWhatTheOtherProgramWrote) {
   };
   EXPECT_NE(world.Merge(u"C:\\data"), u"none");
   EXPECT_EQ(world.Bytes(kHistory), ShowBytes("x\r\nzf=@C:\\data\\z.kvq\r\n"));
-  EXPECT_TRUE(p.files.replacements.empty());
+  EXPECT_FALSE(p.files.files.contains(kBackup));
 }
 
 // The last look comes once the replacement has begun: a line another
