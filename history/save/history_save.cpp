@@ -331,7 +331,8 @@ EncodedHistory SaveEncoder::EncodeWholeText() {
 
 void SaveEncoder::OfferUnpairedSurrogates(const std::vector<std::u16string>& lines,
                                           EarliestLine& earliest) const {
-  const bool utf16 = encoding_ == TextEncoding::kUtf16LE || encoding_ == TextEncoding::kUtf16BE;
+  const UnicodeForm* form = FormOf(encoding_);
+  const bool utf16 = form && form->unit_size == 2;
   for (std::size_t i = utf16 ? loaded_.Count() : 0; i < lines.size(); ++i) {
     if (HasUnpairedSurrogate(lines[i])) {
       earliest.Offer(i + 1);

@@ -53,29 +53,27 @@ FileContent ReadWholeFile(FileSystem& files, SystemErrors& errors, std::u16strin
   return content;
 }
 
-// Unit `i` of UTF-16 text in the byte order of `units`.
-std::uint32_t Utf16UnitAt(LineUnits units, std::string_view text, std::size_t i) {
+// Unit `i` of UTF-16 text in the byte order `order`.
+std::uint32_t Utf16UnitAt(ByteOrder order, std::string_view text, std::size_t i) {
   const auto byte = [&](std::size_t k) -> std::uint32_t {
     return static_cast<std::uint8_t>(text[k]);
   };
-  return units == LineUnits::kUtf16BE ? byte(2 * i) << 8 | byte(2 * i + 1)
-                                      : byte(2 * i) | byte(2 * i + 1) << 8;
+  return order == ByteOrder::kBigEndian ? byte(2 * i) << 8 | byte(2 * i + 1)
+                                        : byte(2 * i) | byte(2 * i + 1) << 8;
 }
 
 // The lines of a text read unit by unit, in the units' own order.
 CutSpans CutLoadedText(LineUnits units, std::string_view text, std::vector<LineSpan> room) {
   if (units == kNativeUnits) return CutNativeUnitsIntoSpans(text, std::move(room));
-  switch (units) {
-    case LineUnits::kUtf16LE:
-    case LineUnits::kUtf16BE:
-      return CutIntoSpans(
-          text.size() / 2, [&](std::size_t i) { return Utf16UnitAt(units, text, i); },
-          std::move(room));
-    default:
-      // UTF-8 and single-byte code pages: CR, LF and NUL are bytes of their
-      // own and stand for nothing else.
-      return CutBytesIntoSpans(text, std::move(room));
+  const UnicodeForm* form = FormOfUnits(units);
+  if (form && form->unit_size == 2) {
+    return CutIntoSpans(
+        text.size() / 2, [&](std::size_t i) { return Utf16UnitAt(form->order, text, i); },
+        std::move(room));
   }
+  // UTF-8 and single-byte code pages: CR, LF and NUL are bytes of their own
+  // and stand for nothing else.
+  return CutBytesIntoSpans(text, std::move(room));
 }
 
 // Room for the spans of a text of `size` bytes, large enough for the lines of
@@ -180,8 +178,8 @@ std::size_t LoadedLines::LineEnd(std::size_t begin) const {
   }
   // As the load cut the lines: a last odd byte of UTF-16 is no unit.
   const std::string_view text = Text();
-  if (UnitSize() == 2) {
-    while (i < text.size() / 2 && !IsLineStop(Utf16UnitAt(units_, text, i))) ++i;
+  if (const UnicodeForm* form = FormOfUnits(units_); form && form->unit_size == 2) {
+    while (i < text.size() / 2 && !IsLineStop(Utf16UnitAt(form->order, text, i))) ++i;
     return i;
   }
   while (i < text.size() && !IsLineStop(static_cast<std::uint8_t>(text[i]))) ++i;

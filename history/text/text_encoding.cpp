@@ -10,54 +10,23 @@
 #include "platform/text_services.h"
 
 namespace addkvqs {
-namespace {
-
-constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-constexpr std::string_view kUtf16LEMark = "\xFF\xFE";
-constexpr std::string_view kUtf16BEMark = "\xFE\xFF";
-
-// Which Unicode form a code page stands for, if any.
-std::optional<TextEncoding> UnicodeFormOf(std::uint32_t code_page) {
-  switch (code_page) {
-    case kCodePageUtf8:
-      return TextEncoding::kUtf8;
-    case kCodePageUtf16LE:
-      return TextEncoding::kUtf16LE;
-    case kCodePageUtf16BE:
-      return TextEncoding::kUtf16BE;
-    default:
-      return std::nullopt;
-  }
-}
-
-}  // namespace
 
 DetectedEncoding DetectByteOrderMark(std::string_view bytes) {
-  if (bytes.starts_with(kUtf8Mark)) return {TextEncoding::kUtf8, kUtf8Mark.size()};
-  if (bytes.starts_with(kUtf16LEMark)) return {TextEncoding::kUtf16LE, kUtf16LEMark.size()};
-  if (bytes.starts_with(kUtf16BEMark)) return {TextEncoding::kUtf16BE, kUtf16BEMark.size()};
+  for (const UnicodeForm& form : kUnicodeForms) {
+    if (bytes.starts_with(form.mark)) return {form.encoding, form.mark.size()};
+  }
   return {TextEncoding::kAnsi, 0};
 }
 
 std::size_t SizeInUnicodeForm(TextEncoding encoding, std::u16string_view text) {
-  return encoding == TextEncoding::kUtf8 ? Utf8SizeOfWellFormed(text) : 2 * text.size();
+  return FormOf(encoding)->unit_size == 1 ? Utf8SizeOfWellFormed(text) : 2 * text.size();
 }
 
 char* PutInUnicodeForm(TextEncoding encoding, std::u16string_view text, char* out) {
-  switch (encoding) {
-    case TextEncoding::kUtf8:
-      return EncodeUtf8Into(text, LoneSurrogate::kReplace, out);
-    case TextEncoding::kUtf16LE:
-    case TextEncoding::kUtf16BE:
-      EncodeUtf16Into(
-          text,
-          encoding == TextEncoding::kUtf16LE ? ByteOrder::kLittleEndian : ByteOrder::kBigEndian,
-          out);
-      return out + 2 * text.size();
-    case TextEncoding::kAnsi:
-      break;
-  }
-  return out;
+  const UnicodeForm& form = *FormOf(encoding);
+  if (form.unit_size == 1) return EncodeUtf8Into(text, LoneSurrogate::kReplace, out);
+  EncodeUtf16Into(text, form.order, out);
+  return out + 2 * text.size();
 }
 
 TextCodec::TextCodec(TextServices& text) : ansi_code_page_(text.AnsiCodePage()) {
@@ -73,44 +42,29 @@ TextCodec::TextCodec(TextCodec&&) noexcept = default;
 TextCodec::~TextCodec() = default;
 
 std::string_view TextCodec::ByteOrderMark(TextEncoding encoding) const {
-  if (encoding == TextEncoding::kAnsi) {
-    const auto form = UnicodeFormOf(ansi_code_page_);
-    if (!form) return {};
-    encoding = *form;
-  }
-  switch (encoding) {
-    case TextEncoding::kUtf8:
-      return kUtf8Mark;
-    case TextEncoding::kUtf16LE:
-      return kUtf16LEMark;
-    case TextEncoding::kUtf16BE:
-      return kUtf16BEMark;
-    case TextEncoding::kAnsi:
-      break;
-  }
-  return {};
+  const UnicodeForm* form =
+      encoding == TextEncoding::kAnsi ? FormOfCodePage(ansi_code_page_) : FormOf(encoding);
+  return form ? form->mark : std::string_view();
+}
+
+const UnicodeForm* TextCodec::AnsiAsUtf16() const {
+  const UnicodeForm* form = FormOfCodePage(ansi_code_page_);
+  return form && form->unit_size == 2 ? form : nullptr;
 }
 
 std::optional<std::u16string> TextCodec::Decode(TextEncoding encoding,
                                                 std::string_view bytes) const {
   if (bytes.empty()) return std::u16string();
+  // An ANSI code page that stands for UTF-16 reads as that form; one that
+  // stands for UTF-8 reads leniently, through its converter.
+  const UnicodeForm* form = encoding == TextEncoding::kAnsi ? AnsiAsUtf16() : FormOf(encoding);
   std::optional<std::u16string> text;
-  switch (encoding) {
-    case TextEncoding::kUtf8:
-      text = utf8_->Decode(bytes, /*strict=*/true);
-      break;
-    case TextEncoding::kUtf16LE:
-      text = DecodeUtf16(bytes, ByteOrder::kLittleEndian);
-      break;
-    case TextEncoding::kUtf16BE:
-      text = DecodeUtf16(bytes, ByteOrder::kBigEndian);
-      break;
-    case TextEncoding::kAnsi:
-      if (ansi_code_page_ == kCodePageUtf16LE || ansi_code_page_ == kCodePageUtf16BE) {
-        return Decode(*UnicodeFormOf(ansi_code_page_), bytes);
-      }
-      text = ansi_->Decode(bytes, /*strict=*/false);
-      break;
+  if (!form) {
+    text = ansi_->Decode(bytes, /*strict=*/false);
+  } else if (form->unit_size == 1) {
+    text = utf8_->Decode(bytes, /*strict=*/true);
+  } else {
+    text = DecodeUtf16(bytes, form->order);
   }
   // Bytes that yield no character at all cannot be decoded.
   if (text && text->empty()) return std::nullopt;
@@ -142,7 +96,7 @@ const SingleByteTable* TextCodec::AnsiTable() {
 }
 
 std::optional<SingleByteTable> TextCodec::MakeAnsiTable() const {
-  if (UnicodeFormOf(ansi_code_page_)) return std::nullopt;
+  if (FormOfCodePage(ansi_code_page_)) return std::nullopt;
   SingleByteTable table{};
   table.every_byte_round_trips = true;
   std::string every_byte(256, '\0');
@@ -204,88 +158,49 @@ bool TextCodec::EncodeThroughAnsiTableInto(std::u16string_view text, char* out) 
 }
 
 LineUnits TextCodec::UnitsOf(TextEncoding encoding) {
-  if (encoding == TextEncoding::kAnsi) {
-    if (const auto form = UnicodeFormOf(ansi_code_page_); form && *form != TextEncoding::kUtf8) {
-      encoding = *form;
-    } else {
-      return AnsiTable() ? LineUnits::kSingleByte : LineUnits::kWholeTextOnly;
-    }
-  }
-  switch (encoding) {
-    case TextEncoding::kUtf8:
-      return LineUnits::kUtf8;
-    case TextEncoding::kUtf16LE:
-      return LineUnits::kUtf16LE;
-    case TextEncoding::kUtf16BE:
-      return LineUnits::kUtf16BE;
-    case TextEncoding::kAnsi:
-      break;
-  }
-  return LineUnits::kWholeTextOnly;
+  const UnicodeForm* form = encoding == TextEncoding::kAnsi ? AnsiAsUtf16() : FormOf(encoding);
+  if (form) return form->units;
+  return AnsiTable() ? LineUnits::kSingleByte : LineUnits::kWholeTextOnly;
 }
 
 bool TextCodec::CanDecode(LineUnits units, std::string_view bytes) const {
-  switch (units) {
-    case LineUnits::kUtf8:
-      // Well-formed UTF-8 is one and the same text to every decoder that
-      // follows the standard, so the bytes are only checked here, not
-      // decoded.
-      return IsWellFormedUtf8(bytes);
-    case LineUnits::kUtf16LE:
-    case LineUnits::kUtf16BE:
-      return bytes.size() != 1;
-    case LineUnits::kSingleByte:
-      return true;
-    case LineUnits::kWholeTextOnly:
-      break;
+  if (const UnicodeForm* form = FormOfUnits(units)) {
+    // Well-formed UTF-8 is one and the same text to every decoder that
+    // follows the standard, so the bytes are only checked here, not
+    // decoded.
+    return form->unit_size == 1 ? IsWellFormedUtf8(bytes) : bytes.size() != 1;
   }
-  return Decode(TextEncoding::kAnsi, bytes).has_value();
+  return units == LineUnits::kSingleByte || Decode(TextEncoding::kAnsi, bytes).has_value();
 }
 
 void TextCodec::DecodeLine(LineUnits units, std::string_view bytes, std::u16string& text) const {
-  switch (units) {
-    case LineUnits::kUtf8:
-      // Most lines are ASCII. Well-formed, so every decoder gives the same
-      // text.
-      if (!WidenAscii(bytes, text)) DecodeUtf8LenientInto(bytes, InvalidUtf8::kReplace, text);
-      return;
-    case LineUnits::kUtf16LE:
-      DecodeUtf16Into(bytes, ByteOrder::kLittleEndian, text);
-      return;
-    case LineUnits::kUtf16BE:
-      DecodeUtf16Into(bytes, ByteOrder::kBigEndian, text);
-      return;
-    case LineUnits::kSingleByte: {
-      // Single-byte units come only from UnitsOf, which made the table.
-      const SingleByteTable& table = *ansi_table_;
-      if (table.keeps_ascii && WidenAscii(bytes, text)) return;
-      text.resize(bytes.size());
-      for (std::size_t i = 0; i < bytes.size(); ++i) {
-        text[i] = table.characters[static_cast<std::uint8_t>(bytes[i])];
-      }
-      return;
+  if (const UnicodeForm* form = FormOfUnits(units)) {
+    // Most UTF-8 lines are ASCII. Well-formed, so every decoder gives the
+    // same text.
+    if (form->unit_size == 2) {
+      DecodeUtf16Into(bytes, form->order, text);
+    } else if (!WidenAscii(bytes, text)) {
+      DecodeUtf8LenientInto(bytes, InvalidUtf8::kReplace, text);
     }
-    case LineUnits::kWholeTextOnly:
-      break;
+    return;
   }
-  text = Decode(TextEncoding::kAnsi, bytes).value_or(u"");
+  if (units != LineUnits::kSingleByte) {
+    text = Decode(TextEncoding::kAnsi, bytes).value_or(u"");
+    return;
+  }
+  // Single-byte units come only from UnitsOf, which made the table.
+  const SingleByteTable& table = *ansi_table_;
+  if (table.keeps_ascii && WidenAscii(bytes, text)) return;
+  text.resize(bytes.size());
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    text[i] = table.characters[static_cast<std::uint8_t>(bytes[i])];
+  }
 }
 
 std::string TextCodec::Encode(TextEncoding encoding, std::u16string_view text) const {
-  switch (encoding) {
-    case TextEncoding::kUtf8:
-      return utf8_->Encode(text);
-    case TextEncoding::kUtf16LE:
-      return EncodeUtf16(text, ByteOrder::kLittleEndian);
-    case TextEncoding::kUtf16BE:
-      return EncodeUtf16(text, ByteOrder::kBigEndian);
-    case TextEncoding::kAnsi:
-      if (ansi_code_page_ == kCodePageUtf16LE || ansi_code_page_ == kCodePageUtf16BE) {
-        return Encode(*UnicodeFormOf(ansi_code_page_), text);
-      }
-      return ansi_->Encode(text);
-  }
-  return {};
+  const UnicodeForm* form = encoding == TextEncoding::kAnsi ? AnsiAsUtf16() : FormOf(encoding);
+  if (!form) return ansi_->Encode(text);
+  return form->unit_size == 1 ? utf8_->Encode(text) : EncodeUtf16(text, form->order);
 }
 
 }  // namespace addkvqs

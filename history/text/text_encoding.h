@@ -1,5 +1,6 @@
-// The four encodings of the history file with their byte-order marks, and
-// the conversions between their bytes and UTF-16 text.
+// The four encodings of the history file (ANSI and the Unicode forms of
+// unicode_forms.h), and the conversions between their bytes and UTF-16
+// text.
 #pragma once
 
 #include <cstddef>
@@ -11,35 +12,26 @@
 #include <utility>
 #include <vector>
 
+#include "history/text/unicode_forms.h"
+
 namespace addkvqs {
 
 // The codec takes its converters from the text services.
 class CodePageConverter;
 class TextServices;
 
-enum class TextEncoding { kAnsi, kUtf8, kUtf16LE, kUtf16BE };
-
 struct DetectedEncoding {
   TextEncoding encoding;
   std::size_t mark_length;
 };
 
-// EF BB BF, then FF FE, then FE FF; no mark means ANSI.
+// The first Unicode form whose mark the bytes begin with; no mark means
+// ANSI.
 DetectedEncoding DetectByteOrderMark(std::string_view bytes);
-
-// How the lines of a loaded text are read one at a time: the units a line
-// is made of decode on their own exactly as they do within the whole text.
-enum class LineUnits {
-  kWholeTextOnly,  // only a conversion of the whole text tells its lines
-  kUtf8,           // bytes of well-formed UTF-8
-  kUtf16LE,        // two bytes a unit
-  kUtf16BE,
-  kSingleByte,  // one byte one character, through the ANSI code page's table
-};
 
 // Text without lone surrogates has one form in UTF-8 and in UTF-16, which
 // every conversion gives, for the whole text as for each of its lines: its
-// size in bytes in `encoding`, one of the two, and its bytes put into
+// size in bytes in `encoding`, a Unicode form, and its bytes put into
 // `out`, answering their end.
 std::size_t SizeInUnicodeForm(TextEncoding encoding, std::u16string_view text);
 char* PutInUnicodeForm(TextEncoding encoding, std::u16string_view text, char* out);
@@ -79,7 +71,8 @@ class TextCodec {
   LineUnits UnitsOf(TextEncoding encoding);
   // The number of bytes of one unit.
   static std::size_t UnitSize(LineUnits units) {
-    return units == LineUnits::kUtf16LE || units == LineUnits::kUtf16BE ? 2 : 1;
+    const UnicodeForm* form = FormOfUnits(units);
+    return form ? form->unit_size : 1;
   }
   // Whether a text of these units can be decoded at all; false where Decode
   // gives nothing.
@@ -100,6 +93,8 @@ class TextCodec {
   // in another encoding never needs it. Only the calls above that may make
   // it are not const; nothing else changes a codec once it is made.
   const SingleByteTable* AnsiTable();
+  // The UTF-16 form the ANSI code page stands for, if it stands for one.
+  const UnicodeForm* AnsiAsUtf16() const;
   std::optional<SingleByteTable> MakeAnsiTable() const;
 
   std::uint32_t ansi_code_page_;
