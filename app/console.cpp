@@ -21,7 +21,7 @@ void ConsoleStream::OpenOnFirstUse() {
     Succeeds([&] { converter_ = text_.OpenCodePage(info.code_page); });
   }
   keeps_ascii_ = converter_ && CodePageKeepsAscii();
-  ascii_room_.resize(kBufferSize);
+  ascii_bytes_.resize(kBufferSize);
   // Standard output takes a line for every file of a large directory;
   // standard error takes one line, and only once the run is over.
   uses_writer_thread_ = stream_ == StdStream::kOutput && kind_ == StreamKind::kOther &&
@@ -54,7 +54,7 @@ ConsoleStream& ConsoleStream::Put(std::string_view ascii) {
   OpenOnFirstUse();
   if (kind_ == StreamKind::kMissing) return *this;
   if (line_.empty() && keeps_ascii_) {
-    std::memcpy(AsciiRoomFor(ascii.size()), ascii.data(), ascii.size());
+    std::memcpy(AsciiSpaceFor(ascii.size()), ascii.data(), ascii.size());
     ascii_length_ += ascii.size();
   } else {
     line_.append(ascii.begin(), ascii.end());
@@ -81,8 +81,8 @@ void ConsoleStream::EndLine() {
     PutBytes("\r\n");
   } else {
     // The room always has space for the line break.
-    ascii_room_[ascii_length_++] = '\r';
-    ascii_room_[ascii_length_++] = '\n';
+    ascii_bytes_[ascii_length_++] = '\r';
+    ascii_bytes_[ascii_length_++] = '\n';
     line_end_ = bytes_put_ + ascii_length_;
     PutBytes(AsciiStart());
   }
@@ -137,17 +137,17 @@ void ConsoleStream::FlushUnreported() noexcept {
 
 bool ConsoleStream::PutAscii(std::u16string_view text) {
   // Narrowed and looked at in one pass; what is not ASCII is taken back.
-  if (!NarrowAscii(text, AsciiRoomFor(text.size()))) return false;
+  if (!NarrowAscii(text, AsciiSpaceFor(text.size()))) return false;
   ascii_length_ += text.size();
   return true;
 }
 
-char* ConsoleStream::AsciiRoomFor(std::size_t size) {
+char* ConsoleStream::AsciiSpaceFor(std::size_t size) {
   // The room only grows, so that no line pays for filling it; it keeps two
   // bytes more for the line break.
   const std::size_t end = ascii_length_ + size;
-  if (ascii_room_.size() < end + 2) ascii_room_.resize(2 * (end + 2));
-  return ascii_room_.data() + ascii_length_;
+  if (ascii_bytes_.size() < end + 2) ascii_bytes_.resize(2 * (end + 2));
+  return ascii_bytes_.data() + ascii_length_;
 }
 
 void ConsoleStream::PutBytes(std::string_view bytes) {

@@ -61,9 +61,9 @@ class ConsoleStream {
   // nothing added, where it is not.
   bool PutAscii(std::u16string_view text);
   // Room for `size` more bytes of the line's ASCII start, where they go.
-  char* AsciiRoomFor(std::size_t size);
+  char* AsciiSpaceFor(std::size_t size);
   std::string_view AsciiStart() const {
-    return std::string_view(ascii_room_.data(), ascii_length_);
+    return std::string_view(ascii_bytes_.data(), ascii_length_);
   }
   void PutBytes(std::string_view bytes);
   void WriteBuffer();
@@ -86,9 +86,9 @@ class ConsoleStream {
   std::unique_ptr<CodePageConverter> converter_;
   bool keeps_ascii_ = false;
   // The line's pieces of plain ASCII up to its first other piece, as the
-  // first `ascii_length_` bytes of `ascii_room_`, and the rest of the line
+  // first `ascii_length_` bytes of `ascii_bytes_`, and the rest of the line
   // from there, converted as a whole when the line ends.
-  std::string ascii_room_;
+  std::string ascii_bytes_;
   std::size_t ascii_length_ = 0;
   std::u16string line_;
   StdoutWriterThread::Buffer buffer_;

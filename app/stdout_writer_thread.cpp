@@ -32,7 +32,7 @@ StdoutWriterThread::~StdoutWriterThread() {
 }
 
 void StdoutWriterThread::Queue(const Buffer& buffer, std::uint64_t line_end) {
-  if (queued_ - done_seen_ == kRingSize) WaitForRoomInRing();
+  if (queued_ - done_seen_ == kRingSize) WaitForFreePlaceInRing();
   ring_[queued_ % kRingSize] = {buffer, line_end};
   ++queued_;
   if (queued_ - handed_ == kBatchSize) HandQueuedToWriter();
@@ -47,7 +47,7 @@ void StdoutWriterThread::HandQueuedToWriter() {
   changed_.notify_all();
 }
 
-void StdoutWriterThread::WaitForRoomInRing() {
+void StdoutWriterThread::WaitForFreePlaceInRing() {
   HandQueuedToWriter();
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [&] { return queued_ - done_ < kRingSize; });

@@ -114,7 +114,7 @@ class StdoutWriterThread {
   // Hands the buffers queued since the last time over to the writer.
   void HandQueuedToWriter();
   // Waits until the writer is done with the oldest place of a full ring.
-  void WaitForRoomInRing();
+  void WaitForFreePlaceInRing();
   // The writer's loop: writes the buffers handed over, a batch at a time,
   // until it is asked to stop and none is left.
   void WriteHandedBuffers();

@@ -36,7 +36,7 @@ class KeyWorker {
   FileSystem& files_;
   TextServices& text_;
   LineKeys& keys_;
-  // Room reused from one line to the next.
+  // Strings reused from one line to the next.
   std::u16string line_scratch_;
   FullPath full_path_;
 };

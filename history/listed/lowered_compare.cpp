@@ -5,7 +5,7 @@
 namespace addkvqs {
 
 bool LowersTo(TextServices& text, std::u16string_view path, std::u16string_view lowered,
-              std::u16string& room) {
+              std::u16string& scratch) {
   // Lower-casing keeps the length and goes character by character, and a
   // lower-cased character is its own lower-case form: only the stretch from
   // the first to the last unit in which the path differs from `lowered` is
@@ -21,9 +21,9 @@ bool LowersTo(TextServices& text, std::u16string_view path, std::u16string_view 
   // stands for: the stretch takes both halves of a pair at its ends.
   if (begin > 0 && IsLowSurrogate(path[begin]) && IsHighSurrogate(path[begin - 1])) --begin;
   if (end < path.size() && IsHighSurrogate(path[end - 1]) && IsLowSurrogate(path[end])) ++end;
-  room.assign(path.substr(begin, end - begin));
-  text.LowerCase(room);
-  return SameUnits(room, lowered.substr(begin, end - begin));
+  scratch.assign(path.substr(begin, end - begin));
+  text.LowerCase(scratch);
+  return SameUnits(scratch, lowered.substr(begin, end - begin));
 }
 
 }  // namespace addkvqs

@@ -11,8 +11,8 @@
 namespace addkvqs {
 
 // Whether `path` lower-cased is `lowered`, a text lower-cased already.
-// `room` is reused from one call to the next.
+// `scratch` is reused from one call to the next.
 bool LowersTo(TextServices& text, std::u16string_view path, std::u16string_view lowered,
-              std::u16string& room);
+              std::u16string& scratch);
 
 }  // namespace addkvqs

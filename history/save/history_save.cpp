@@ -111,7 +111,7 @@ class SaveEncoder {
     if (at_nul) throw NulCharacterInFile(path, line);
     throw LineCannotBeSaved(path, line);
   }
-  EncodedHistory Held(std::string_view text) const {
+  EncodedHistory InLoadedBlock(std::string_view text) const {
     return {codec_.ByteOrderMark(encoding_), text, loaded_.Block()};
   }
 
@@ -162,7 +162,7 @@ EncodedHistory SaveEncoder::Encode() {
       if (loaded_.NulLine() != 0) RaiseLossyLine(loaded_.NulLine(), /*at_nul=*/true);
       if (appended_.AsSavedBytes()) {
         // The text is in place already: the loaded bytes and the appended ones.
-        return Held(loaded_.TextAndAfter(appended_.SavedBytesSize()));
+        return InLoadedBlock(loaded_.TextAndAfter(appended_.SavedBytesSize()));
       }
       return EncodeAppendedText();
     case LoadedLinesSave::kKeptAndReadBack:
@@ -186,7 +186,7 @@ EncodedHistory SaveEncoder::EncodeKeptAndReadBack() {
   earliest.Offer(loaded_.NulLine(), /*at_nul=*/true);
   earliest.Offer(FirstLineReadBackOtherwise(text));
   if (earliest.Line() != 0) RaiseLossyLine(earliest.Line(), earliest.AtNul());
-  return Held(text);
+  return InLoadedBlock(text);
 }
 
 std::size_t SaveEncoder::FirstLineReadBackOtherwise(std::string_view saved) const {
@@ -220,7 +220,7 @@ EncodedHistory SaveEncoder::EncodeAppendedText() {
   const std::size_t lone_surrogate_line = FirstAppendedLineWithLoneSurrogate();
   if (encoding_ != TextEncoding::kAnsi) {
     if (lone_surrogate_line != 0) RaiseLossyLine(lone_surrogate_line, /*at_nul=*/false);
-    return Held(PlaceSavedText(SizeInUnicodeForm(encoding_, text), [&](char* out) {
+    return InLoadedBlock(PlaceSavedText(SizeInUnicodeForm(encoding_, text), [&](char* out) {
       PutInUnicodeForm(encoding_, text, out);
       return true;
     }));
@@ -228,13 +228,13 @@ EncodedHistory SaveEncoder::EncodeAppendedText() {
   if (lone_surrogate_line == 0) {
     const std::string_view placed = PlaceSavedText(
         text.size(), [&](char* out) { return codec_.EncodeThroughAnsiTableInto(text, out); });
-    if (placed.data() != nullptr) return Held(placed);
+    if (placed.data() != nullptr) return InLoadedBlock(placed);
   }
   const std::string encoded = codec_.Encode(encoding_, text);
   if (const std::size_t lossy = FirstLossyAppendedLine(encoded)) {
     RaiseLossyLine(lossy, /*at_nul=*/false);
   }
-  return Held(PlaceSavedText(encoded.size(), [&](char* out) {
+  return InLoadedBlock(PlaceSavedText(encoded.size(), [&](char* out) {
     encoded.copy(out, encoded.size());
     return true;
   }));
@@ -276,7 +276,7 @@ std::string_view SaveEncoder::PlaceSavedText(std::size_t appended_size,
   if (loaded_.InCrlfForm()) {
     // The loaded text is its lines joined with CR LF: it stays as it is,
     // and the appended lines follow it.
-    if (!put_appended(loaded_.SetRoomAfter(appended_size))) return {};
+    if (!put_appended(loaded_.SetSpaceAfter(appended_size))) return {};
     return loaded_.TextAndAfter(appended_size);
   }
   // Each loaded line's bytes, then CR LF, after the loaded bytes. Where
@@ -293,9 +293,9 @@ std::string_view SaveEncoder::PlaceSavedText(std::size_t appended_size,
       loaded_.Units() == LineUnits::kWholeTextOnly ? byte_spans : loaded_.Spans();
   std::size_t old_size = 0;
   for (const LineSpan& span : spans) old_size += span.length * unit + line_break.size();
-  char* const start = loaded_.SetRoomAfter(old_size + appended_size);
+  char* const start = loaded_.SetSpaceAfter(old_size + appended_size);
   char* out = start;
-  // The room may have moved the bytes.
+  // Making that space may have moved the bytes.
   const std::string_view text = loaded_.Text();
   for (const LineSpan& span : spans) {
     out += text.substr(span.begin * unit, span.length * unit).copy(out, span.length * unit);

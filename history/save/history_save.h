@@ -41,7 +41,7 @@ LoadedLinesSave HowLoadedLinesAreSaved(TextCodec& codec, const LoadedLines& load
 
 // The bytes a save of the loaded and appended lines writes, in the loaded
 // encoding; raises EEncodingError naming `history_path` and the first line
-// that would not load back as it is. The text may be put in the room after
+// that would not load back as it is. The text may be put in the space after
 // the loaded bytes.
 EncodedHistory EncodeWithoutLoss(FileSystem& files, TextCodec& codec, LoadedLines& loaded,
                                  const AppendedLines& appended, std::u16string_view history_path);

@@ -38,7 +38,7 @@ void AppendedLines::AppendText(std::u16string_view first, std::u16string_view se
     throw std::length_error("the appended lines exceed 4 Gi code units");
   }
   spans_.PushBack({static_cast<std::uint32_t>(text_.Size()), static_cast<std::uint32_t>(length)});
-  text_.MakeRoomFor(length + 2);
+  text_.ReserveMore(length + 2);
   text_.Append(first);
   text_.Append(second);
   text_.Append(u"\r\n");
@@ -62,7 +62,7 @@ bool AppendedLines::AppendSavedBytes(std::u16string_view first, std::u16string_v
   if ((saved_bytes_ + size) / unit > UINT32_MAX) {
     throw std::length_error("the appended lines exceed 4 Gi units");
   }
-  char* out = loaded_.GrowRoomAfter(saved_bytes_ + size) + saved_bytes_;
+  char* out = loaded_.GrowSpaceAfter(saved_bytes_ + size) + saved_bytes_;
   for (const std::u16string_view piece : {first, second, kLineBreak}) {
     if (!single_byte) {
       out = PutInUnicodeForm(encoding, piece, out);

@@ -1,4 +1,4 @@
-// Values that can be copied as bytes, in one block of the C heap. The room
+// Values that can be copied as bytes, in one block of the C heap. The block
 // doubles; where the heap grows a large block where it lies, mapping more
 // pages behind it (the C library on Linux does; the Windows heap moves it),
 // an array of many megabytes is neither copied on the way nor held twice
@@ -17,7 +17,7 @@ namespace addkvqs {
 // How far a growing block grows once `needed` no longer fits: to twice
 // `held` and `extra` more, so that it grows in few steps, or to `needed`
 // where that is more.
-constexpr std::size_t GrownRoom(std::size_t needed, std::size_t held, std::size_t extra) {
+constexpr std::size_t GrownSize(std::size_t needed, std::size_t held, std::size_t extra) {
   return std::max(needed, 2 * held + extra);
 }
 
@@ -27,28 +27,28 @@ class GrowingArray {
 
  public:
   void Append(const T* values, std::size_t count) {
-    MakeRoom(size_ + count);
+    Reserve(size_ + count);
     if (count != 0) std::memcpy(Values() + size_, values, count * sizeof(T));
     size_ += count;
   }
   void PushBack(const T& value) { Append(&value, 1); }
-  // Makes room for `more` values after the last as Append does.
-  void MakeRoomFor(std::size_t more) { MakeRoom(size_ + more); }
+  // Makes space for `more` values after the last as Append does.
+  void ReserveMore(std::size_t more) { Reserve(size_ + more); }
   void Clear() { size_ = 0; }
   std::size_t Size() const { return size_; }
-  const T* Data() const { return reinterpret_cast<const T*>(room_.Data()); }
+  const T* Data() const { return reinterpret_cast<const T*>(bytes_.Data()); }
   const T& operator[](std::size_t i) const { return Data()[i]; }
 
  private:
-  T* Values() { return reinterpret_cast<T*>(room_.Data()); }
-  // Room for `size` values in all, grown as a growing block grows.
-  void MakeRoom(std::size_t size) {
-    if (size * sizeof(T) <= room_.Size()) return;
-    const std::size_t count = GrownRoom(size, size_, 512);
-    room_.Resize(count * sizeof(T));
+  T* Values() { return reinterpret_cast<T*>(bytes_.Data()); }
+  // Space for `size` values in all, grown as a growing block grows.
+  void Reserve(std::size_t size) {
+    if (size * sizeof(T) <= bytes_.Size()) return;
+    const std::size_t count = GrownSize(size, size_, 512);
+    bytes_.Resize(count * sizeof(T));
   }
 
-  ByteBuffer room_;
+  ByteBuffer bytes_;
   std::size_t size_ = 0;
 };
 

@@ -38,13 +38,13 @@ inline bool IsLineStop(std::uint32_t unit) {
 // The one rule that cuts a text into lines (CutLines cuts by it too), over
 // `size` units, each read as `unit_at(i)`: CR LF, a lone CR and a lone LF
 // end a line; the first NUL ends the text. `line_end(i)` answers the first position from `i` on
-// that holds a CR, an LF or a NUL, or `size`. The spans go into `room`, emptied first, whose memory
-// is reused.
+// that holds a CR, an LF or a NUL, or `size`. The spans go into `reused`, emptied first, whose
+// memory is reused.
 template <typename UnitAt, typename LineEnd>
 CutSpans CutIntoSpans(std::size_t size, UnitAt unit_at, LineEnd line_end,
-                      std::vector<LineSpan> room = {}) {
+                      std::vector<LineSpan> reused = {}) {
   CutSpans cut;
-  cut.lines = std::move(room);
+  cut.lines = std::move(reused);
   cut.lines.clear();
   const auto at = [&](std::size_t k) -> std::uint32_t { return k < size ? unit_at(k) : 0; };
   std::size_t i = 0;
@@ -68,20 +68,20 @@ CutSpans CutIntoSpans(std::size_t size, UnitAt unit_at, LineEnd line_end,
 }
 
 template <typename UnitAt>
-CutSpans CutIntoSpans(std::size_t size, UnitAt unit_at, std::vector<LineSpan> room = {}) {
+CutSpans CutIntoSpans(std::size_t size, UnitAt unit_at, std::vector<LineSpan> reused = {}) {
   return CutIntoSpans(
       size, unit_at,
       [&](std::size_t i) {
         while (i < size && !IsLineStop(unit_at(i))) ++i;
         return i;
       },
-      std::move(room));
+      std::move(reused));
 }
 
 // The same over units of one or two bytes (UTF-16 code units in the
 // machine's own byte order), which it goes through a word of them at a time.
 template <typename Unit>
-CutSpans CutUnitsIntoSpans(std::string_view bytes, std::vector<LineSpan> room) {
+CutSpans CutUnitsIntoSpans(std::string_view bytes, std::vector<LineSpan> reused) {
   static_assert(sizeof(Unit) == 1 || sizeof(Unit) == 2);
   constexpr std::size_t kPerWord = sizeof(std::uint64_t) / sizeof(Unit);
   constexpr std::uint64_t kOnes = sizeof(Unit) == 1 ? 0x0101010101010101ull : 0x0001000100010001ull;
@@ -115,15 +115,15 @@ CutSpans CutUnitsIntoSpans(std::string_view bytes, std::vector<LineSpan> room) {
     while (i < size && !IsLineStop(unit_at(i))) ++i;
     return i;
   };
-  return CutIntoSpans(size, unit_at, line_end, std::move(room));
+  return CutIntoSpans(size, unit_at, line_end, std::move(reused));
 }
 
-inline CutSpans CutBytesIntoSpans(std::string_view text, std::vector<LineSpan> room = {}) {
-  return CutUnitsIntoSpans<std::uint8_t>(text, std::move(room));
+inline CutSpans CutBytesIntoSpans(std::string_view text, std::vector<LineSpan> reused = {}) {
+  return CutUnitsIntoSpans<std::uint8_t>(text, std::move(reused));
 }
 
-inline CutSpans CutNativeUnitsIntoSpans(std::string_view bytes, std::vector<LineSpan> room = {}) {
-  return CutUnitsIntoSpans<std::uint16_t>(bytes, std::move(room));
+inline CutSpans CutNativeUnitsIntoSpans(std::string_view bytes, std::vector<LineSpan> reused = {}) {
+  return CutUnitsIntoSpans<std::uint16_t>(bytes, std::move(reused));
 }
 
 }  // namespace addkvqs

@@ -14,25 +14,25 @@ namespace {
 // The load holds the byte count as a signed 32-bit number.
 constexpr std::uint64_t kLargestHistoryFile = 0x7FFFFFFF;
 
-// What the room after the loaded bytes grows by beyond doubling.
-constexpr std::size_t kMoreRoom = 64 * 1024;
+// What the space after the loaded bytes grows by beyond doubling.
+constexpr std::size_t kMoreSpace = 64 * 1024;
 
 // UTF-16 in the machine's own byte order.
 constexpr LineUnits kNativeUnits =
     std::endian::native == std::endian::little ? LineUnits::kUtf16LE : LineUnits::kUtf16BE;
 
 struct FileContent {
-  ByteBuffer bytes;  // the file's bytes, then room
+  ByteBuffer bytes;  // the file's bytes, then space for more
   std::size_t size = 0;
   FileStamp stamp;
 };
 
-// One read of the whole file's exact size into one buffer, which has room
+// One read of the whole file's exact size into one buffer, which has space
 // after it for the bytes of appended lines: as much as the first appended
 // line would grow it to. A heap that moves a large block to grow it, as the
 // Windows heap does, would then copy the whole text into fresh pages; pages
 // that no line is written to are never touched. Where there is not that
-// much memory, the room is made when lines are appended.
+// much memory, the space is made when lines are appended.
 FileContent ReadWholeFile(FileSystem& files, SystemErrors& errors, std::u16string_view path) {
   const std::unique_ptr<File> file = OpenForReading(files, errors, path);
   FileContent content;
@@ -42,7 +42,7 @@ FileContent ReadWholeFile(FileSystem& files, SystemErrors& errors, std::u16strin
     if (size > kLargestHistoryFile) throw FileTooLarge(FullPathForMessage(files, path));
     content.size = static_cast<std::size_t>(size);
     ByteBuffer& bytes = content.bytes;
-    if (!bytes.TryResize(GrownRoom(content.size, content.size, kMoreRoom))) {
+    if (!bytes.TryResize(GrownSize(content.size, content.size, kMoreSpace))) {
       bytes.Resize(content.size);
     }
     const std::size_t read = content.size == 0 ? 0 : file->Read(bytes.Data(), content.size);
@@ -63,27 +63,27 @@ std::uint32_t Utf16UnitAt(ByteOrder order, std::string_view text, std::size_t i)
 }
 
 // The lines of a text read unit by unit, in the units' own order.
-CutSpans CutLoadedText(LineUnits units, std::string_view text, std::vector<LineSpan> room) {
-  if (units == kNativeUnits) return CutNativeUnitsIntoSpans(text, std::move(room));
+CutSpans CutLoadedText(LineUnits units, std::string_view text, std::vector<LineSpan> reused) {
+  if (units == kNativeUnits) return CutNativeUnitsIntoSpans(text, std::move(reused));
   const UnicodeForm* form = FormOfUnits(units);
   if (form && form->unit_size == 2) {
     return CutIntoSpans(
         text.size() / 2, [&](std::size_t i) { return Utf16UnitAt(form->order, text, i); },
-        std::move(room));
+        std::move(reused));
   }
   // UTF-8 and single-byte code pages: CR, LF and NUL are bytes of their own
   // and stand for nothing else.
-  return CutBytesIntoSpans(text, std::move(room));
+  return CutBytesIntoSpans(text, std::move(reused));
 }
 
-// Room for the spans of a text of `size` bytes, large enough for the lines of
-// paths most histories hold; the spans are looked up at random while the
-// directory is scanned.
-std::vector<LineSpan> SpanRoom(std::size_t size) {
+// No spans yet, with space for those of a text of `size` bytes, as many as
+// the lines of paths most histories hold; the spans are looked up at random
+// while the directory is scanned.
+std::vector<LineSpan> SpansFor(std::size_t size) {
   constexpr std::size_t kShortLine = 32;
-  std::vector<LineSpan> room;
-  room.reserve(size / kShortLine + 1);
-  return room;
+  std::vector<LineSpan> spans;
+  spans.reserve(size / kShortLine + 1);
+  return spans;
 }
 
 // UTF-16 bytes in the machine's own order are the code units themselves,
@@ -117,10 +117,10 @@ void LoadedLines::Load(std::u16string_view path) {
     decoded = std::move(*whole);
     cut = CutIntoSpans(
         decoded.size(), [&](std::size_t i) -> std::uint32_t { return decoded[i]; },
-        SpanRoom(decoded.size()));
+        SpansFor(decoded.size()));
   } else {
     if (!codec_.CanDecode(units, text)) throw NoMappingForUnicodeCharacter();
-    cut = CutLoadedText(units, text, SpanRoom(text.size()));
+    cut = CutLoadedText(units, text, SpansFor(text.size()));
     // A last odd byte of UTF-16 is no part of the text: the loaded bytes
     // would not be saved as they are.
     if (TextCodec::UnitSize(units) == 2 && text.size() % 2 != 0) {
@@ -186,7 +186,7 @@ std::size_t LoadedLines::LineEnd(std::size_t begin) const {
   return i;
 }
 
-char* LoadedLines::OwnRoom() {
+char* LoadedLines::OwnBlock() {
   if (block_.use_count() > 1) {
     auto own = std::make_shared<ByteBuffer>();
     own->Resize(block_->Size());
@@ -196,20 +196,20 @@ char* LoadedLines::OwnRoom() {
   return block_->Data() + size_;
 }
 
-char* LoadedLines::GrowRoomAfter(std::size_t size) {
-  OwnRoom();
+char* LoadedLines::GrowSpaceAfter(std::size_t size) {
+  OwnBlock();
   const std::size_t needed = size_ + size;
   if (needed > block_->Size()) {
     // Where the heap can, a large block grows where it lies, without a copy.
-    block_->Resize(GrownRoom(needed, block_->Size(), kMoreRoom));
+    block_->Resize(GrownSize(needed, block_->Size(), kMoreSpace));
   }
-  return OwnRoom();
+  return OwnBlock();
 }
 
-char* LoadedLines::SetRoomAfter(std::size_t size) {
-  OwnRoom();
+char* LoadedLines::SetSpaceAfter(std::size_t size) {
+  OwnBlock();
   block_->Resize(size_ + size);
-  return OwnRoom();
+  return OwnBlock();
 }
 
 }  // namespace addkvqs

@@ -19,7 +19,7 @@ namespace addkvqs {
 
 // The lines are spans of the bytes read, in the encoding's own units where
 // each line decodes on its own as within the whole text, else of the whole
-// text decoded. The block that holds the bytes has room after them, where
+// text decoded. The block that holds the bytes has space after them, where
 // the appended lines and a save put their bytes, so that the loaded bytes
 // and those after them are written as one piece.
 class LoadedLines {
@@ -73,18 +73,19 @@ class LoadedLines {
   std::string_view After(std::size_t size) const {
     return std::string_view(block_->Data() + size_, size);
   }
-  // The room after the loaded bytes, grown to hold at least `size` bytes
+  // The space after the loaded bytes, grown to hold at least `size` bytes
   // as a growing block grows.
-  char* GrowRoomAfter(std::size_t size);
-  // The room after the loaded bytes, of exactly `size` bytes.
-  char* SetRoomAfter(std::size_t size);
+  char* GrowSpaceAfter(std::size_t size);
+  // The space after the loaded bytes, of exactly `size` bytes.
+  char* SetSpaceAfter(std::size_t size);
   // The block that holds the bytes, for a writer that outlives the next
-  // change of the room: a change makes the lines a block of their own.
+  // change of that space: a change makes the lines a block of their own.
   std::shared_ptr<const ByteBuffer> Block() const { return block_; }
 
  private:
-  // The room's start, in a block that no one else holds.
-  char* OwnRoom();
+  // The start of the space after the loaded bytes, in a block that no one
+  // else holds.
+  char* OwnBlock();
   // The first unit from `begin` on that ends a line, or the end of the text.
   std::size_t LineEnd(std::size_t begin) const;
   // The line of `length` units from unit `begin`; `scratch` holds it where

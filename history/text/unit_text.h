@@ -11,8 +11,8 @@ namespace addkvqs {
 class UnitText {
  public:
   void Append(std::u16string_view units) { units_.Append(units.data(), units.size()); }
-  // As GrowingArray::MakeRoomFor.
-  void MakeRoomFor(std::size_t more) { units_.MakeRoomFor(more); }
+  // As GrowingArray::ReserveMore.
+  void ReserveMore(std::size_t more) { units_.ReserveMore(more); }
   void Clear() { units_.Clear(); }
   std::size_t Size() const { return units_.Size(); }
   std::u16string_view View() const { return std::u16string_view(units_.Data(), units_.Size()); }

@@ -18,7 +18,7 @@ TEST(GrowingArray, KeepsEveryValueThroughGrowth) {
   GrowingArray<LineSpan> spans;
   const LineSpan* data_before = nullptr;
   for (std::uint32_t i = 0; i < 100000; ++i) {
-    spans.MakeRoomFor(1);
+    spans.ReserveMore(1);
     data_before = spans.Data();
     spans.PushBack({i, 2 * i});
     ASSERT_EQ(spans.Data(), data_before);
@@ -31,7 +31,7 @@ TEST(GrowingArray, KeepsEveryValueThroughGrowth) {
   spans.Clear();
   EXPECT_EQ(spans.Size(), 0u);
   const LineSpan* kept = spans.Data();
-  spans.MakeRoomFor(1000);
+  spans.ReserveMore(1000);
   EXPECT_EQ(spans.Data(), kept);
 }
 
