@@ -2,12 +2,18 @@
 // for writing, and whether its name still holds it.
 #include <utility>
 
+#include "platform/system_platform.h"
 #include "platform/win32/win32_calls.h"
-#include "platform/win32/win32_file_system.h"
 #include "platform/win32/windows_api.h"
 
-namespace addkvqs::win32 {
+namespace addkvqs {
 namespace {
+
+using win32::Calls;
+using win32::ScopedHandle;
+using win32::ThrowError;
+using win32::ThrowLastError;
+using win32::ToWide;
 
 std::uint64_t Combined(DWORD high, DWORD low) {
   return (static_cast<std::uint64_t>(high) << 32) | low;
@@ -92,10 +98,10 @@ void RemoveLeftover(const std::wstring& name) {
   if (error != ERROR_FILE_NOT_FOUND) ThrowError(error);
 }
 
-WrittenFile IdentityOf(std::wstring name, HANDLE handle) {
+WrittenFile IdentityOf(std::u16string_view path, HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION information;
   if (!Calls().get_file_information_by_handle(handle, &information)) ThrowLastError();
-  return {std::move(name), information.dwVolumeSerialNumber,
+  return {std::u16string(path), information.dwVolumeSerialNumber,
           Combined(information.nFileIndexHigh, information.nFileIndexLow)};
 }
 
@@ -105,7 +111,7 @@ bool MeansAbsent(DWORD error) {
 
 }  // namespace
 
-std::unique_ptr<File> Win32FileSystem::OpenExisting(std::u16string_view path) {
+std::unique_ptr<File> SystemFileSystem::OpenExisting(std::u16string_view path) {
   // Others may read the file while it is open, but not write it.
   const HANDLE handle = Calls().create_file(ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
                                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -113,29 +119,30 @@ std::unique_ptr<File> Win32FileSystem::OpenExisting(std::u16string_view path) {
   return std::make_unique<Win32File>(handle, false);
 }
 
-std::unique_ptr<File> Win32FileSystem::CreateAlways(std::u16string_view path) {
+std::unique_ptr<File> SystemFileSystem::CreateAlways(std::u16string_view path) {
   // The file will take the place of the history. It is a new file, never
   // one opened and emptied, which could have another name elsewhere; a name
   // that appears between the removal and the create makes the create fail.
   written_.reset();
-  std::wstring name = ToWide(path);
+  const std::wstring name = ToWide(path);
   RemoveLeftover(name);
   const HANDLE handle = Calls().create_file(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                             CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) ThrowLastError();
   auto file = std::make_unique<Win32File>(handle, true);
-  written_ = IdentityOf(std::move(name), handle);
+  written_ = IdentityOf(path, handle);
   return file;
 }
 
-bool Win32FileSystem::StillNamesWrittenFile(const std::wstring& name) {
+bool SystemFileSystem::StillNamesWrittenFile(std::u16string_view name) {
   if (!written_ || written_->name != name) return false;
   // The name itself is opened, a reparse point there not followed and a
   // folder opened too, so that either is told apart; others keep every
   // access they have.
   const ScopedHandle file(Calls().create_file(
-      name.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-      nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+      ToWide(name).c_str(), FILE_READ_ATTRIBUTES,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!file.IsValid()) {
     const DWORD error = GetLastError();
     if (MeansAbsent(error)) return false;
@@ -151,8 +158,9 @@ bool Win32FileSystem::StillNamesWrittenFile(const std::wstring& name) {
          information.nNumberOfLinks == 1;
 }
 
-std::unique_ptr<UnnamedFile> Win32FileSystem::CreateUnnamed(std::u16string_view /*path*/) {
+// The system has no files without a name: always ERROR_NOT_SUPPORTED.
+std::unique_ptr<UnnamedFile> SystemFileSystem::CreateUnnamed(std::u16string_view /*path*/) {
   ThrowError(ERROR_NOT_SUPPORTED);
 }
 
-}  // namespace addkvqs::win32
+}  // namespace addkvqs

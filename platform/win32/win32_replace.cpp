@@ -3,12 +3,15 @@
 // file moved back when the call failed after moving it aside.
 #include "common/error_messages.h"
 #include "platform/succeeds.h"
+#include "platform/system_platform.h"
 #include "platform/win32/win32_calls.h"
-#include "platform/win32/win32_file_system.h"
 #include "platform/win32/windows_api.h"
 
-namespace addkvqs::win32 {
+namespace addkvqs {
 namespace {
+
+using win32::Calls;
+using win32::ToWide;
 
 // With a backup name, ReplaceFileW first moves the replaced file to the
 // backup name and then the replacement to the replaced name. Of its own
@@ -22,9 +25,9 @@ bool LeftHistoryAsBackup(DWORD error) {
 
 }  // namespace
 
-void Win32FileSystem::ReplaceWithBackup(std::u16string_view replaced,
-                                        std::u16string_view replacement, std::u16string_view backup,
-                                        const LastLook& last_look) {
+void SystemFileSystem::ReplaceWithBackup(std::u16string_view replaced,
+                                         std::u16string_view replacement,
+                                         std::u16string_view backup, const LastLook& last_look) {
   const std::wstring replaced_name = ToWide(replaced);
   const std::wstring replacement_name = ToWide(replacement);
   const std::wstring backup_name = ToWide(backup);
@@ -33,7 +36,7 @@ void Win32FileSystem::ReplaceWithBackup(std::u16string_view replaced,
   // temporary name right after: what takes the history's place must be the
   // file that was written, under no other name.
   last_look();
-  if (!StillNamesWrittenFile(replacement_name)) {
+  if (!StillNamesWrittenFile(replacement)) {
     std::u16string shown(replacement);
     Succeeds([&] { shown = ExpandFullPath(*this, replacement).path; });
     throw ReplacementFileChanged(shown);
@@ -52,9 +55,9 @@ void Win32FileSystem::ReplaceWithBackup(std::u16string_view replaced,
   // moved back, its message also says where it is.
   if (LeftHistoryAsBackup(error) &&
       !Calls().move_file_ex(backup_name.c_str(), replaced_name.c_str(), MOVEFILE_WRITE_THROUGH)) {
-    throw HistoryLeftAsBackup(error, SystemErrorText(error), backup);
+    throw HistoryLeftAsBackup(error, win32::SystemErrorText(error), backup);
   }
-  ThrowError(error);
+  win32::ThrowError(error);
 }
 
-}  // namespace addkvqs::win32
+}  // namespace addkvqs
