@@ -69,8 +69,6 @@ class SystemTextServices final : public TextServices {
 class SystemStdStreams final : public StdStreams {
  public:
   // Takes the standard streams over as the process was started with them.
-  // Files and pipes take `ansi_code_page` where the system writes console
-  // text in it.
   explicit SystemStdStreams(std::uint32_t ansi_code_page);
 
   StreamInfo DescribeStream(StdStream stream) override;
@@ -78,7 +76,9 @@ class SystemStdStreams final : public StdStreams {
   bool CanWriteStreamsFromAnotherThread() override;
 
  private:
-  std::uint32_t ansi_code_page_;
+  // What files and pipes take where the system writes console text in the
+  // ANSI code page; unused where it writes UTF-8 to every kind of handle.
+  [[maybe_unused]] std::uint32_t ansi_code_page_;
   // Which streams were closed when the process started, where the system
   // puts a placeholder in their place.
   bool output_missing_ = false;
