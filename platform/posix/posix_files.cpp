@@ -24,7 +24,6 @@ using posix::ReadFully;
 using posix::ThrowErrno;
 using posix::ThrowLastErrno;
 using posix::ToNative;
-using posix::WriteFully;
 
 // Closes a descriptor and raises `error` for it.
 [[noreturn]] void CloseAndThrow(int descriptor, int error) {
@@ -212,7 +211,7 @@ bool HasNoHardLinks(int error) {
 void CopyInto(int source, int copy) {
   char buffer[65536];
   while (const std::size_t got = ReadFully(source, buffer, sizeof buffer)) {
-    WriteFully(copy, std::string_view(buffer, got));
+    posix::WriteFully(copy, std::string_view(buffer, got));
   }
   if (Calls().fsync(copy) != 0) ThrowLastErrno();
 }

@@ -18,11 +18,9 @@
 namespace addkvqs {
 namespace {
 
-using posix::BatchReader;
 using posix::Calls;
 using posix::ExpandPath;
 using posix::FromNative;
-using posix::FromNativeInto;
 using posix::ThrowErrno;
 using posix::ThrowLastErrno;
 using posix::ToNative;
@@ -65,7 +63,7 @@ class PosixListing : public DirectoryListing {
     }
     const auto* found = reinterpret_cast<const dirent64*>(batch_.data() + next_);
     next_ += found->d_reclen;
-    FromNativeInto(found->d_name, entry.name);
+    posix::FromNativeInto(found->d_name, entry.name);
     entry.is_directory = IsDirectory(*found);
     return true;
   }
@@ -86,7 +84,7 @@ class PosixListing : public DirectoryListing {
 
   // Closed only after the reader, declared after it, has stopped.
   std::unique_ptr<DIR, Closer> directory_;
-  BatchReader reader_;
+  posix::BatchReader reader_;
   std::string_view batch_;
   std::size_t next_ = 0;
 };

@@ -19,7 +19,6 @@ namespace addkvqs {
 namespace {
 
 using posix::Calls;
-using posix::ExpandPath;
 using posix::FromNative;
 using posix::ToNative;
 
@@ -106,7 +105,7 @@ std::u16string SystemProcess::SearchExecutable(std::u16string_view name) {
         // A relative entry is taken against the current directory.
         directories.push_back(entry.front() == '/'
                                   ? std::string(entry)
-                                  : ToNative(*ExpandPath(current, FromNative(entry))));
+                                  : ToNative(*posix::ExpandPath(current, FromNative(entry))));
       }
       begin = end + 1;
     }

@@ -15,9 +15,6 @@ namespace {
 
 using win32::AsWide;
 using win32::Calls;
-using win32::FromWide;
-using win32::ScopedHandle;
-using win32::ThrowError;
 using win32::ThrowLastError;
 using win32::ToWide;
 constexpr DWORD kCurrentDirectoryRoom = MAX_PATH;
@@ -43,7 +40,7 @@ bool MeansAbsent(DWORD error) {
 // Whether the target of a link can be opened for reading; a directory opens
 // only with backup semantics.
 bool LinkTargetOpens(const std::wstring& path) {
-  const ScopedHandle target(Calls().create_file(
+  const win32::ScopedHandle target(Calls().create_file(
       path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   return target.IsValid();
@@ -94,7 +91,7 @@ std::u16string SystemFileSystem::CurrentDirectory() {
     if (length == 0) ThrowLastError();
     // A directory that does not fit is answered with the room it needs,
     // the terminator included.
-    if (length < room.size()) return FromWide(room.data(), length);
+    if (length < room.size()) return win32::FromWide(room.data(), length);
     room.resize(std::max<std::size_t>(length, room.size() + 1));
   }
 }
@@ -131,7 +128,7 @@ void SystemFileSystem::ExpandFullPathInto(std::u16string_view path, FullPath& fu
                                         nullptr);
   }
   full.left_error = GetLastError();
-  if (length == 0) ThrowError(full.left_error);
+  if (length == 0) win32::ThrowError(full.left_error);
   room.resize(length);
 }
 

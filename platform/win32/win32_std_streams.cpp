@@ -6,10 +6,6 @@
 namespace addkvqs {
 namespace {
 
-using win32::Calls;
-using win32::ThrowError;
-using win32::ThrowLastError;
-
 // The handle of a standard stream as the system holds it now.
 HANDLE StandardHandle(StdStream stream) {
   return GetStdHandle(stream == StdStream::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
@@ -47,9 +43,10 @@ void SystemStdStreams::WriteStream(StdStream stream, std::string_view bytes) {
   while (!bytes.empty()) {
     const DWORD ask = bytes.size() > MAXDWORD ? MAXDWORD : static_cast<DWORD>(bytes.size());
     DWORD written = 0;
-    if (!Calls().write_file(handle, bytes.data(), ask, &written, nullptr)) ThrowLastError();
+    if (!win32::Calls().write_file(handle, bytes.data(), ask, &written, nullptr))
+      win32::ThrowLastError();
     // A write that reports success without taking anything would never end.
-    if (written == 0) ThrowError(ERROR_WRITE_FAULT);
+    if (written == 0) win32::ThrowError(ERROR_WRITE_FAULT);
     bytes.remove_prefix(written);
   }
 }
