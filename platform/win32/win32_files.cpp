@@ -148,6 +148,7 @@ std::unique_ptr<File> SystemFileSystem::CreateAlways(std::u16string_view path) {
   return file;
 }
 
+// Nor a reparse point, nor a file with a second name.
 bool SystemFileSystem::StillNamesWrittenFile(std::u16string_view name) {
   if (!written_ || written_->name != name) return false;
   // The name itself is opened, a reparse point there not followed and a
