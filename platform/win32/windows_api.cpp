@@ -43,6 +43,7 @@ ScopedHandle::~ScopedHandle() {
 
 }  // namespace win32
 
+// What the error codes mean, next to where they are raised.
 std::u16string SystemErrorCodes::ErrorText(ErrorCode code) {
   return win32::SystemErrorText(code);
 }
