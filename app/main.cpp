@@ -25,8 +25,8 @@ void ReportEscapedFailure(addkvqs::StdStreams& streams, std::string_view what) n
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::unique_ptr<addkvqs::SystemPlatform> system = addkvqs::MakeSystemPlatform(argc, argv);
-  const addkvqs::Platform platform = system->Roles();
+  addkvqs::SystemPlatform system(argc, argv);
+  const addkvqs::Platform platform = system.Roles();
   addkvqs::Console console(platform.streams, platform.text, platform.errors);
   int status = 1;
   std::string what;

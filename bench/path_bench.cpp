@@ -23,8 +23,8 @@ namespace addkvqs::bench {
 namespace {
 
 const Platform& SystemRoles() {
-  static const std::unique_ptr<SystemPlatform> system = MakeSystemPlatform(0, nullptr);
-  static const Platform roles = system->Roles();
+  static SystemPlatform system(0, nullptr);
+  static const Platform roles = system.Roles();
   return roles;
 }
 

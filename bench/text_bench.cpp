@@ -68,8 +68,8 @@ BENCHMARK(BM_EncodeUtf8)->Arg(1000)->Arg(10000)->Arg(100000);
 // appended, lossless check included, without the file's write.
 void BM_SaveText(benchmark::State& state) {
   const auto count = static_cast<std::size_t>(state.range(0));
-  const std::unique_ptr<SystemPlatform> system = MakeSystemPlatform(0, nullptr);
-  const Platform platform = system->Roles();
+  SystemPlatform system(0, nullptr);
+  const Platform platform = system.Roles();
   std::u16string history_path;
   const std::unique_ptr<History> loaded =
       LoadedHistory(platform.files, platform.text, platform.errors, count, history_path);
@@ -93,8 +93,8 @@ BENCHMARK(BM_SaveText)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::k
 
 // One "Skipping: " line into the stream's buffer, without the write.
 void BM_ConsoleLine(benchmark::State& state) {
-  const std::unique_ptr<SystemPlatform> system = MakeSystemPlatform(0, nullptr);
-  const Platform platform = system->Roles();
+  SystemPlatform system(0, nullptr);
+  const Platform platform = system.Roles();
   testing::ForwardingStdStreams swallowed(platform.streams, testing::StreamUse::kSwallowed);
   Console console(swallowed, platform.text, platform.errors);
   const std::u16string name = FileName(12345);

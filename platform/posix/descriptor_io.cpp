@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "platform/posix/native_names.h"
+#include "platform/posix/posix_errors.h"
 #include "platform/posix/system_calls.h"
 
 namespace addkvqs::posix {

@@ -3,11 +3,9 @@
 // U+DC00 + b and turns back into the same byte.
 #pragma once
 
-#include <cerrno>
 #include <string>
 #include <string_view>
 
-#include "common/error_messages.h"
 #include "common/utf.h"
 
 namespace addkvqs::posix {
@@ -25,14 +23,5 @@ inline void FromNativeInto(std::string_view bytes, std::u16string& text) {
 inline std::string ToNative(std::u16string_view text) {
   return EncodeUtf8(text, LoneSurrogate::kUnescape);
 }
-
-// Raises EOSError for the current errno with its text.
-[[noreturn]] void ThrowErrno(int error);
-[[noreturn]] inline void ThrowLastErrno() {
-  ThrowErrno(errno);
-}
-
-// The C library's text for an errno value, empty for an unknown one.
-std::u16string ErrnoText(int error);
 
 }  // namespace addkvqs::posix

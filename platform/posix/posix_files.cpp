@@ -11,12 +11,19 @@
 #include "common/error_messages.h"
 #include "platform/posix/descriptor_io.h"
 #include "platform/posix/native_names.h"
-#include "platform/posix/posix_file_system.h"
+#include "platform/posix/posix_errors.h"
 #include "platform/posix/system_calls.h"
 #include "platform/succeeds.h"
+#include "platform/system_platform.h"
 
-namespace addkvqs::posix {
+namespace addkvqs {
 namespace {
+
+using posix::Calls;
+using posix::ReadFully;
+using posix::ThrowErrno;
+using posix::ThrowLastErrno;
+using posix::ToNative;
 
 // Closes a descriptor and raises `error` for it.
 [[noreturn]] void CloseAndThrow(int descriptor, int error) {
@@ -96,7 +103,7 @@ class Replacement {
   }
 
   void Named() const { written_ = identity_; }
-  const std::string& Name() const { return identity_.name; }
+  std::string Name() const { return ToNative(identity_.name); }
 
  private:
   WrittenFile identity_;
@@ -104,8 +111,8 @@ class Replacement {
   std::optional<FileAccess> access_;
 };
 
-WrittenFile IdentityOf(std::string name, const struct stat& status) {
-  return {std::move(name), status.st_dev, status.st_ino};
+WrittenFile IdentityOf(std::u16string_view path, const struct stat& status) {
+  return {std::u16string(path), status.st_dev, status.st_ino};
 }
 
 // A file that is read.
@@ -179,7 +186,7 @@ class PosixUnnamedFile final : public DescriptorFile<UnnamedFile> {
 
   void Close() override {
     if (!flushed_) Flush();
-    const std::string& name = replacement_.Name();
+    const std::string name = replacement_.Name();
     MakeWayFor(name);
     const int descriptor = Release();
     const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
@@ -204,7 +211,7 @@ bool HasNoHardLinks(int error) {
 void CopyInto(int source, int copy) {
   char buffer[65536];
   while (const std::size_t got = ReadFully(source, buffer, sizeof buffer)) {
-    WriteFully(copy, std::string_view(buffer, got));
+    posix::WriteFully(copy, std::string_view(buffer, got));
   }
   if (Calls().fsync(copy) != 0) ThrowLastErrno();
 }
@@ -313,7 +320,7 @@ class HeldDirectory {
 
 }  // namespace
 
-std::unique_ptr<File> PosixFileSystem::OpenExisting(std::u16string_view path) {
+std::unique_ptr<File> SystemFileSystem::OpenExisting(std::u16string_view path) {
   // Non-blocking, so that a FIFO or a device named like the file cannot hang
   // the run; only a regular file is accepted.
   const int descriptor =
@@ -326,12 +333,12 @@ std::unique_ptr<File> PosixFileSystem::OpenExisting(std::u16string_view path) {
   return std::make_unique<PosixFile>(descriptor);
 }
 
-std::unique_ptr<File> PosixFileSystem::CreateAlways(std::u16string_view path) {
+std::unique_ptr<File> SystemFileSystem::CreateAlways(std::u16string_view path) {
   // The file will be moved over the history. It is a new file, never one
   // opened and emptied, which another program or another run may still
   // hold open and write to; a name that appears between the removal and
   // the create makes the create fail.
-  std::string name = ToNative(path);
+  const std::string name = ToNative(path);
   MakeWayFor(name);
   const int descriptor = Calls().open(
       name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
@@ -341,35 +348,38 @@ std::unique_ptr<File> PosixFileSystem::CreateAlways(std::u16string_view path) {
   if (Calls().fstat(descriptor, &status) != 0) CloseAndThrow(descriptor, errno);
   const int flags = Calls().fcntl(descriptor, F_GETFL, 0);
   if (flags >= 0) Calls().fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
-  return std::make_unique<PosixReplacementFile>(
-      descriptor, Replacement(IdentityOf(std::move(name), status), written_));
+  return std::make_unique<PosixReplacementFile>(descriptor,
+                                                Replacement(IdentityOf(path, status), written_));
 }
 
-std::unique_ptr<UnnamedFile> PosixFileSystem::CreateUnnamed(std::u16string_view path) {
-  std::string name = ToNative(path);
+// A file made with O_TMPFILE, named through /proc/self/fd.
+std::unique_ptr<UnnamedFile> SystemFileSystem::CreateUnnamed(std::u16string_view path) {
+  const std::string name = ToNative(path);
   const int descriptor =
       Calls().open(DirectoryOf(name).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (descriptor < 0) ThrowLastErrno();
   struct stat status;
   if (Calls().fstat(descriptor, &status) != 0) CloseAndThrow(descriptor, errno);
-  return std::make_unique<PosixUnnamedFile>(
-      descriptor, Replacement(IdentityOf(std::move(name), status), written_));
+  return std::make_unique<PosixUnnamedFile>(descriptor,
+                                            Replacement(IdentityOf(path, status), written_));
 }
 
-bool PosixFileSystem::StillNamesWrittenFile(const std::string& name) {
-  if (!written_ || written_->name != name) return false;
+bool SystemFileSystem::StillNamesWrittenFile(std::u16string_view name) {
+  // Compared as the system sees them.
+  const std::string native = ToNative(name);
+  if (!written_ || ToNative(written_->name) != native) return false;
   struct stat status;
-  if (Calls().lstat(name.c_str(), &status) != 0) {
+  if (Calls().lstat(native.c_str(), &status) != 0) {
     if (errno == ENOENT) return false;
     ThrowLastErrno();
   }
-  return S_ISREG(status.st_mode) && status.st_dev == written_->device &&
-         status.st_ino == written_->inode;
+  return S_ISREG(status.st_mode) && status.st_dev == written_->volume &&
+         status.st_ino == written_->index;
 }
 
-void PosixFileSystem::ReplaceWithBackup(std::u16string_view replaced,
-                                        std::u16string_view replacement, std::u16string_view backup,
-                                        const LastLook& last_look) {
+void SystemFileSystem::ReplaceWithBackup(std::u16string_view replaced,
+                                         std::u16string_view replacement,
+                                         std::u16string_view backup, const LastLook& last_look) {
   const std::string target = ToNative(replaced);
   const std::string source = ToNative(replacement);
   const std::string saved = ToNative(backup);
@@ -389,7 +399,7 @@ void PosixFileSystem::ReplaceWithBackup(std::u16string_view replaced,
   // followed: what is renamed must be the file that was written, with the
   // owner and mode it was given.
   last_look();
-  if (!StillNamesWrittenFile(source)) throw ReplacementFileChanged(shown(replacement));
+  if (!StillNamesWrittenFile(replacement)) throw ReplacementFileChanged(shown(replacement));
   if (!MakeBackup(target, saved)) throw HistoryFileChanged(shown(replaced));
   if (Calls().rename(source.c_str(), target.c_str()) != 0) {
     const int error = errno;
@@ -400,4 +410,4 @@ void PosixFileSystem::ReplaceWithBackup(std::u16string_view replaced,
   directory.Sync();
 }
 
-}  // namespace addkvqs::posix
+}  // namespace addkvqs

@@ -1,13 +1,23 @@
 // Files: the history file opened for reading, the temporary file created
-// for writing, and whether its name still holds it.
+// for writing, and whether its name still holds it; and the replacement
+// that keeps the backup: the system's own call, made only while the
+// temporary name still holds the file written, and the history file moved
+// back when the call failed after moving it aside.
 #include <utility>
 
+#include "common/error_messages.h"
+#include "platform/succeeds.h"
+#include "platform/system_platform.h"
 #include "platform/win32/win32_calls.h"
-#include "platform/win32/win32_file_system.h"
 #include "platform/win32/windows_api.h"
 
-namespace addkvqs::win32 {
+namespace addkvqs {
 namespace {
+
+using win32::Calls;
+using win32::ThrowError;
+using win32::ThrowLastError;
+using win32::ToWide;
 
 std::uint64_t Combined(DWORD high, DWORD low) {
   return (static_cast<std::uint64_t>(high) << 32) | low;
@@ -92,10 +102,10 @@ void RemoveLeftover(const std::wstring& name) {
   if (error != ERROR_FILE_NOT_FOUND) ThrowError(error);
 }
 
-WrittenFile IdentityOf(std::wstring name, HANDLE handle) {
+WrittenFile IdentityOf(std::u16string_view path, HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION information;
   if (!Calls().get_file_information_by_handle(handle, &information)) ThrowLastError();
-  return {std::move(name), information.dwVolumeSerialNumber,
+  return {std::u16string(path), information.dwVolumeSerialNumber,
           Combined(information.nFileIndexHigh, information.nFileIndexLow)};
 }
 
@@ -103,9 +113,19 @@ bool MeansAbsent(DWORD error) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
+// With a backup name, ReplaceFileW first moves the replaced file to the
+// backup name and then the replacement to the replaced name. Of its own
+// codes only 1177 comes after the first move: the replaced file is under
+// the backup name and the replaced name is empty. After 1175 and 1176 (the
+// latter always, since a backup name is given) both files keep their names,
+// so nothing needs to be put back.
+bool LeftHistoryAsBackup(DWORD error) {
+  return error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2;
+}
+
 }  // namespace
 
-std::unique_ptr<File> Win32FileSystem::OpenExisting(std::u16string_view path) {
+std::unique_ptr<File> SystemFileSystem::OpenExisting(std::u16string_view path) {
   // Others may read the file while it is open, but not write it.
   const HANDLE handle = Calls().create_file(ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
                                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -113,29 +133,31 @@ std::unique_ptr<File> Win32FileSystem::OpenExisting(std::u16string_view path) {
   return std::make_unique<Win32File>(handle, false);
 }
 
-std::unique_ptr<File> Win32FileSystem::CreateAlways(std::u16string_view path) {
+std::unique_ptr<File> SystemFileSystem::CreateAlways(std::u16string_view path) {
   // The file will take the place of the history. It is a new file, never
   // one opened and emptied, which could have another name elsewhere; a name
   // that appears between the removal and the create makes the create fail.
   written_.reset();
-  std::wstring name = ToWide(path);
+  const std::wstring name = ToWide(path);
   RemoveLeftover(name);
   const HANDLE handle = Calls().create_file(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                             CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) ThrowLastError();
   auto file = std::make_unique<Win32File>(handle, true);
-  written_ = IdentityOf(std::move(name), handle);
+  written_ = IdentityOf(path, handle);
   return file;
 }
 
-bool Win32FileSystem::StillNamesWrittenFile(const std::wstring& name) {
+// Nor a reparse point, nor a file with a second name.
+bool SystemFileSystem::StillNamesWrittenFile(std::u16string_view name) {
   if (!written_ || written_->name != name) return false;
   // The name itself is opened, a reparse point there not followed and a
   // folder opened too, so that either is told apart; others keep every
   // access they have.
-  const ScopedHandle file(Calls().create_file(
-      name.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-      nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  const win32::ScopedHandle file(Calls().create_file(
+      ToWide(name).c_str(), FILE_READ_ATTRIBUTES,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!file.IsValid()) {
     const DWORD error = GetLastError();
     if (MeansAbsent(error)) return false;
@@ -151,8 +173,44 @@ bool Win32FileSystem::StillNamesWrittenFile(const std::wstring& name) {
          information.nNumberOfLinks == 1;
 }
 
-std::unique_ptr<UnnamedFile> Win32FileSystem::CreateUnnamed(std::u16string_view /*path*/) {
+// The system has no files without a name: always ERROR_NOT_SUPPORTED.
+std::unique_ptr<UnnamedFile> SystemFileSystem::CreateUnnamed(std::u16string_view /*path*/) {
   ThrowError(ERROR_NOT_SUPPORTED);
 }
 
-}  // namespace addkvqs::win32
+void SystemFileSystem::ReplaceWithBackup(std::u16string_view replaced,
+                                         std::u16string_view replacement,
+                                         std::u16string_view backup, const LastLook& last_look) {
+  const std::wstring replaced_name = ToWide(replaced);
+  const std::wstring replacement_name = ToWide(replacement);
+  const std::wstring backup_name = ToWide(backup);
+  // The system makes the backup and puts the new file in place in one
+  // call, so the last look comes right before it, and the look at the
+  // temporary name right after: what takes the history's place must be the
+  // file that was written, under no other name.
+  last_look();
+  if (!StillNamesWrittenFile(replacement)) {
+    std::u16string shown(replacement);
+    Succeeds([&] { shown = ExpandFullPath(*this, replacement).path; });
+    throw ReplacementFileChanged(shown);
+  }
+  // Attributes and access rights that cannot be carried over to the new
+  // file do not fail the replacement.
+  if (Calls().replace_file(replaced_name.c_str(), replacement_name.c_str(), backup_name.c_str(),
+                           REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+    written_.reset();
+    return;
+  }
+  const DWORD error = GetLastError();
+  // The backup goes back to the history path, written through, and never in
+  // place of a file that another program made there meanwhile. The error
+  // reported is the replacement's either way; when the history could not be
+  // moved back, its message also says where it is.
+  if (LeftHistoryAsBackup(error) &&
+      !Calls().move_file_ex(backup_name.c_str(), replaced_name.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    throw HistoryLeftAsBackup(error, win32::SystemErrorText(error), backup);
+  }
+  ThrowError(error);
+}
+
+}  // namespace addkvqs

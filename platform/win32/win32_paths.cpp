@@ -1,16 +1,23 @@
-// Paths and directories: full-path expansion, the existence test of a
-// directory and its enumeration.
+// Paths and directories: the current directory, which the system keeps,
+// full-path expansion against it, the existence test of a directory and its
+// enumeration.
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/system_platform.h"
 #include "platform/win32/win32_calls.h"
-#include "platform/win32/win32_file_system.h"
 #include "platform/win32/windows_api.h"
 
-namespace addkvqs::win32 {
+namespace addkvqs {
 namespace {
 
+using win32::AsWide;
+using win32::Calls;
+using win32::ThrowLastError;
+using win32::ToWide;
+constexpr DWORD kCurrentDirectoryRoom = MAX_PATH;
 constexpr DWORD kFullPathRoom = MAX_PATH;
 
 // The errors of the attribute query for which a path counts as absent; with
@@ -33,7 +40,7 @@ bool MeansAbsent(DWORD error) {
 // Whether the target of a link can be opened for reading; a directory opens
 // only with backup semantics.
 bool LinkTargetOpens(const std::wstring& path) {
-  const ScopedHandle target(Calls().create_file(
+  const win32::ScopedHandle target(Calls().create_file(
       path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   return target.IsValid();
@@ -69,7 +76,31 @@ class Win32Listing : public DirectoryListing {
 
 }  // namespace
 
-void Win32FileSystem::ExpandFullPathInto(std::u16string_view path, FullPath& full) {
+SystemFileSystem::SystemFileSystem() = default;
+
+const PathStyle& SystemFileSystem::Style() const {
+  return kWindowsPathStyle;
+}
+
+// The system keeps the current directory, and the expansion resolves
+// against it.
+std::u16string SystemFileSystem::CurrentDirectory() {
+  std::vector<wchar_t> room(kCurrentDirectoryRoom);
+  for (;;) {
+    const DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(room.size()), room.data());
+    if (length == 0) ThrowLastError();
+    // A directory that does not fit is answered with the room it needs,
+    // the terminator included.
+    if (length < room.size()) return win32::FromWide(room.data(), length);
+    room.resize(std::max<std::size_t>(length, room.size() + 1));
+  }
+}
+
+void SystemFileSystem::ChangeDirectory(std::u16string_view path) {
+  if (!Calls().set_current_directory(ToWide(path).c_str())) ThrowLastError();
+}
+
+void SystemFileSystem::ExpandFullPathInto(std::u16string_view path, FullPath& full) {
   // The call takes the path ended by a NUL: a short one, as nearly every
   // history entry is, goes on the stack, so that expanding an entry makes
   // no heap block.
@@ -97,11 +128,11 @@ void Win32FileSystem::ExpandFullPathInto(std::u16string_view path, FullPath& ful
                                         nullptr);
   }
   full.left_error = GetLastError();
-  if (length == 0) ThrowError(full.left_error);
+  if (length == 0) win32::ThrowError(full.left_error);
   room.resize(length);
 }
 
-bool Win32FileSystem::DirectoryExists(std::u16string_view path) {
+bool SystemFileSystem::DirectoryExists(std::u16string_view path) {
   const std::wstring name = ToWide(path);
   const DWORD attributes = Calls().get_file_attributes(name.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return !MeansAbsent(GetLastError());
@@ -110,11 +141,11 @@ bool Win32FileSystem::DirectoryExists(std::u16string_view path) {
   return LinkTargetOpens(name);
 }
 
-std::unique_ptr<DirectoryListing> Win32FileSystem::FindFiles(std::u16string_view pattern) {
+std::unique_ptr<DirectoryListing> SystemFileSystem::FindFiles(std::u16string_view pattern) {
   WIN32_FIND_DATAW first;
   const HANDLE search = Calls().find_first_file(ToWide(pattern).c_str(), &first);
   if (search == INVALID_HANDLE_VALUE) ThrowLastError();
   return std::make_unique<Win32Listing>(search, first);
 }
 
-}  // namespace addkvqs::win32
+}  // namespace addkvqs

@@ -1,14 +1,84 @@
-// The process's raw command line.
-#include "platform/win32/win32_process.h"
+// The process on Windows: its raw command line, the 64-bit probe and the
+// executable search.
+#include <vector>
 
+#include "platform/system_platform.h"
 #include "platform/win32/win32_calls.h"
 #include "platform/win32/windows_api.h"
 
-namespace addkvqs::win32 {
+namespace addkvqs {
+namespace {
 
-CommandLineArguments Win32Process::Arguments() {
-  const wchar_t* line = Calls().get_command_line();
+using win32::FromWide;
+using win32::ThrowLastError;
+
+// Room for 32767 characters and the terminator.
+constexpr DWORD kSearchRoom = 32768;
+
+#if !defined(_WIN64)
+using IsWow64ProcessCall = BOOL(WINAPI*)(HANDLE process, PBOOL wow64);
+
+// A loaded library, released on every way out of the probe.
+class ScopedLibrary {
+ public:
+  explicit ScopedLibrary(HMODULE library) : library_(library) {}
+  ~ScopedLibrary() { FreeLibrary(library_); }
+  ScopedLibrary(const ScopedLibrary&) = delete;
+  ScopedLibrary& operator=(const ScopedLibrary&) = delete;
+  HMODULE Get() const { return library_; }
+
+ private:
+  HMODULE library_;
+};
+
+// Whether this 32-bit process runs on 64-bit Windows, asked of the system
+// where it offers the question.
+bool AskWow64() {
+  const HMODULE loaded = LoadLibraryW(L"kernel32.dll");
+  if (loaded == nullptr) ThrowLastError();
+  const ScopedLibrary kernel32(loaded);
+  const FARPROC entry = GetProcAddress(kernel32.Get(), "IsWow64Process");
+  // Older systems have no such entry point: they count as 32-bit.
+  if (entry == nullptr) return false;
+  const auto is_wow64_process = win32::EntryPointAs<IsWow64ProcessCall>(entry);
+  BOOL flag = FALSE;
+  if (!is_wow64_process(GetCurrentProcess(), &flag)) ThrowLastError();
+  return flag != FALSE;
+}
+#endif
+
+}  // namespace
+
+// The raw command line is taken from the system; main's split is not used,
+// and the search is the system's own.
+SystemProcess::SystemProcess(int /*argc*/, char** /*argv*/, FileSystem& files) : files_(files) {}
+
+CommandLineArguments SystemProcess::Arguments() {
+  const wchar_t* line = win32::Calls().get_command_line();
   return {FromWide(line, std::wstring_view(line).size()), {}};
 }
 
-}  // namespace addkvqs::win32
+bool SystemProcess::IsWow64() {
+  // A 64-bit process is never under WoW64, so the call would answer false
+  // on 64-bit Windows and send the search to the 32-bit host; such a build
+  // runs only on a 64-bit system and answers for it without asking.
+#if defined(_WIN64)
+  return true;
+#else
+  return AskWow64();
+#endif
+}
+
+std::u16string SystemProcess::SearchExecutable(std::u16string_view name) {
+  std::vector<wchar_t> room(kSearchRoom);
+  wchar_t* file_part = nullptr;
+  // No search path of our own and no default extension: the system's
+  // standard search order applies.
+  const DWORD length = SearchPathW(nullptr, win32::ToWide(name).c_str(), nullptr, kSearchRoom,
+                                   room.data(), &file_part);
+  // 0 is not found; a length beyond the room would leave nothing usable.
+  if (length == 0 || length >= kSearchRoom) return {};
+  return FromWide(room.data(), length);
+}
+
+}  // namespace addkvqs

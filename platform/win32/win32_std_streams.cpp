@@ -1,9 +1,9 @@
-#include "platform/win32/win32_std_streams.h"
-
+// The standard streams on Windows: the process's standard handles.
+#include "platform/system_platform.h"
 #include "platform/win32/win32_calls.h"
 #include "platform/win32/windows_api.h"
 
-namespace addkvqs::win32 {
+namespace addkvqs {
 namespace {
 
 // The handle of a standard stream as the system holds it now.
@@ -17,7 +17,13 @@ bool IsMissing(HANDLE handle) {
 
 }  // namespace
 
-StreamInfo Win32StdStreams::DescribeStream(StdStream stream) {
+// The handles are asked as each stream opens; files and pipes take the ANSI
+// code page as read once at start, the one the history file is read in too.
+SystemStdStreams::SystemStdStreams(std::uint32_t ansi_code_page)
+    : ansi_code_page_(ansi_code_page) {}
+
+// A console takes its output code page, files and pipes the ANSI code page.
+StreamInfo SystemStdStreams::DescribeStream(StdStream stream) {
   const HANDLE handle = StandardHandle(stream);
   if (IsMissing(handle)) return {};
   switch (GetFileType(handle)) {
@@ -32,16 +38,22 @@ StreamInfo Win32StdStreams::DescribeStream(StdStream stream) {
   }
 }
 
-void Win32StdStreams::WriteStream(StdStream stream, std::string_view bytes) {
+void SystemStdStreams::WriteStream(StdStream stream, std::string_view bytes) {
   const HANDLE handle = StandardHandle(stream);
   while (!bytes.empty()) {
     const DWORD ask = bytes.size() > MAXDWORD ? MAXDWORD : static_cast<DWORD>(bytes.size());
     DWORD written = 0;
-    if (!Calls().write_file(handle, bytes.data(), ask, &written, nullptr)) ThrowLastError();
+    if (!win32::Calls().write_file(handle, bytes.data(), ask, &written, nullptr))
+      win32::ThrowLastError();
     // A write that reports success without taking anything would never end.
-    if (written == 0) ThrowError(ERROR_WRITE_FAULT);
+    if (written == 0) win32::ThrowError(ERROR_WRITE_FAULT);
     bytes.remove_prefix(written);
   }
 }
 
-}  // namespace addkvqs::win32
+// Standard output is written on the run's own thread.
+bool SystemStdStreams::CanWriteStreamsFromAnotherThread() {
+  return false;
+}
+
+}  // namespace addkvqs

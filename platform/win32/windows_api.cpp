@@ -1,9 +1,11 @@
 #include "platform/win32/windows_api.h"
 
 #include "common/error_messages.h"
+#include "platform/system_platform.h"
 #include "platform/win32/win32_calls.h"
 
-namespace addkvqs::win32 {
+namespace addkvqs {
+namespace win32 {
 
 std::wstring ToWide(std::u16string_view text) {
   return std::wstring(text.begin(), text.end());
@@ -39,4 +41,22 @@ ScopedHandle::~ScopedHandle() {
   if (IsValid()) Calls().close_handle(handle_);
 }
 
-}  // namespace addkvqs::win32
+}  // namespace win32
+
+// What the error codes mean, next to where they are raised.
+std::u16string SystemErrorCodes::ErrorText(ErrorCode code) {
+  return win32::SystemErrorText(code);
+}
+
+FailureKind SystemErrorCodes::Classify(ErrorCode code) const {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+      return FailureKind::kFileNotFound;
+    case ERROR_ACCESS_DENIED:
+      return FailureKind::kAccessDenied;
+    default:
+      return FailureKind::kOther;
+  }
+}
+
+}  // namespace addkvqs

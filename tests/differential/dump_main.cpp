@@ -38,8 +38,8 @@ const Section* FindSection(std::string_view name) {
 
 int main(int argc, char** argv) {
   // Only main's own split of the arguments is used, on either system.
-  const auto system = addkvqs::MakeSystemPlatform(argc, argv);
-  const addkvqs::Platform platform = system->Roles();
+  addkvqs::SystemPlatform system(argc, argv);
+  const addkvqs::Platform platform = system.Roles();
   DumpWriter out(platform.streams);
   try {
     if (argc == 1) {

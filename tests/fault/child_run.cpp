@@ -96,9 +96,8 @@ int RunToolLikeMain(const std::vector<std::string>& arguments) {
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
-  const std::unique_ptr<SystemPlatform> system =
-      MakeSystemPlatform(static_cast<int>(arguments.size()), argv.data());
-  const Platform platform = system->Roles();
+  SystemPlatform system(static_cast<int>(arguments.size()), argv.data());
+  const Platform platform = system.Roles();
   Console console(platform.streams, platform.text, platform.errors);
   int status = 1;
   try {

@@ -16,8 +16,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/posix/native_names.h"
-#include "platform/posix/posix_platform.h"
 #include "platform/posix/system_calls.h"
+#include "platform/system_platform.h"
 #include "tests/fault/files.h"
 
 namespace addkvqs::fault {
@@ -60,7 +60,7 @@ class LargeDirectory : public ::testing::Test {
   static std::vector<std::string> Listed(std::size_t limit = SIZE_MAX, bool slow = false) {
     char program[] = "addkvqs";
     char* argv[] = {program, nullptr};
-    posix::PosixPlatform system(1, argv);
+    SystemPlatform system(1, argv);
     const Platform platform = system.Roles();
     std::vector<std::string> names;
     std::unique_ptr<DirectoryListing> listing =

@@ -10,8 +10,8 @@
 
 #include "common/errors.h"
 #include "platform/posix/native_names.h"
-#include "platform/posix/posix_platform.h"
 #include "platform/posix/system_calls.h"
+#include "platform/system_platform.h"
 #include "tests/fault/files.h"
 
 namespace addkvqs::fault {
@@ -23,7 +23,7 @@ struct PosixFailures : ::testing::Test {
   ScratchRoot root;
   char program[8] = "addkvqs";
   char* argv[2] = {program, nullptr};
-  posix::PosixPlatform system{1, argv};
+  SystemPlatform system{1, argv};
   const Platform platform = system.Roles();
 };
 

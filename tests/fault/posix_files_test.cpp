@@ -13,7 +13,7 @@
 
 #include "common/errors.h"
 #include "platform/posix/native_names.h"
-#include "platform/posix/posix_platform.h"
+#include "platform/system_platform.h"
 #include "tests/fault/files.h"
 #include "tests/fault/scratch.h"
 
@@ -26,7 +26,7 @@ struct PosixFiles : ::testing::Test {
   ScratchRoot root;
   char program[8] = "addkvqs";
   char* argv[2] = {program, nullptr};
-  posix::PosixPlatform system{1, argv};
+  SystemPlatform system{1, argv};
   const Platform platform = system.Roles();
 };
 

@@ -496,8 +496,8 @@ class RealDirectory : public ::testing::TestWithParam<TextEncoding> {
     EXPECT_EQ(bytes, Encoded(*codec_, GetParam(), expected_lines));
   }
 
-  std::unique_ptr<SystemPlatform> system_ = MakeSystemPlatform(0, nullptr);
-  Platform platform_ = system_->Roles();
+  SystemPlatform system_{0, nullptr};
+  Platform platform_ = system_.Roles();
   std::filesystem::path root_;
   Where where_;
   std::unique_ptr<TextCodec> codec_;

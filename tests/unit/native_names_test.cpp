@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "platform/posix/posix_errors.h"
 #include "tests/support/show.h"
 
 namespace addkvqs::posix {

@@ -38,8 +38,8 @@ std::string Narrow(const std::wstring& text) {
 }
 
 int RunTool() {
-  const std::unique_ptr<addkvqs::SystemPlatform> system = addkvqs::MakeSystemPlatform(0, nullptr);
-  const addkvqs::Platform platform = system->Roles();
+  addkvqs::SystemPlatform system(0, nullptr);
+  const addkvqs::Platform platform = system.Roles();
   addkvqs::Console console(platform.streams, platform.text, platform.errors);
   int status = 1;
   try {

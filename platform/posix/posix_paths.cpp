@@ -1,18 +1,52 @@
-// Directory existence and enumeration.
+// Paths and directories: the current directory and the full paths expanded
+// against it, the existence test of a directory and its listing.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include "platform/posix/batch_reader.h"
+#include "platform/posix/full_path.h"
 #include "platform/posix/native_names.h"
-#include "platform/posix/posix_file_system.h"
+#include "platform/posix/posix_errors.h"
 #include "platform/posix/system_calls.h"
+#include "platform/system_platform.h"
 
-namespace addkvqs::posix {
+namespace addkvqs {
 namespace {
+
+using posix::Calls;
+using posix::ExpandPath;
+using posix::FromNative;
+using posix::ThrowErrno;
+using posix::ThrowLastErrno;
+using posix::ToNative;
+using posix::WithoutTrailingSeparator;
+
+bool SameDirectory(const char* a, const char* b) {
+  struct stat first, second;
+  return Calls().stat(a, &first) == 0 && Calls().stat(b, &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// $PWD where it names the directory we are in (it keeps the names the user
+// took to get there), else the physical path.
+std::u16string StartingDirectory() {
+  const char* pwd = std::getenv("PWD");
+  if (pwd != nullptr && pwd[0] == '/' && SameDirectory(pwd, ".")) {
+    if (auto expanded = ExpandPath(u"/", FromNative(pwd) + u"/")) {
+      return WithoutTrailingSeparator(std::move(*expanded));
+    }
+  }
+  std::string buffer(4096, '\0');
+  while (getcwd(buffer.data(), buffer.size()) == nullptr && errno == ERANGE) {
+    buffer.resize(buffer.size() * 2);
+  }
+  return WithoutTrailingSeparator(FromNative(buffer.c_str()) + u"/");
+}
 
 // Lists the directory in large batches: one system call brings a few
 // thousand entries, where the C library's own buffer brings a few hundred,
@@ -29,7 +63,7 @@ class PosixListing : public DirectoryListing {
     }
     const auto* found = reinterpret_cast<const dirent64*>(batch_.data() + next_);
     next_ += found->d_reclen;
-    FromNativeInto(found->d_name, entry.name);
+    posix::FromNativeInto(found->d_name, entry.name);
     entry.is_directory = IsDirectory(*found);
     return true;
   }
@@ -50,7 +84,7 @@ class PosixListing : public DirectoryListing {
 
   // Closed only after the reader, declared after it, has stopped.
   std::unique_ptr<DIR, Closer> directory_;
-  BatchReader reader_;
+  posix::BatchReader reader_;
   std::string_view batch_;
   std::size_t next_ = 0;
 };
@@ -63,7 +97,33 @@ bool MeansAbsent(int error) {
 
 }  // namespace
 
-bool PosixFileSystem::DirectoryExists(std::u16string_view path) {
+SystemFileSystem::SystemFileSystem() : current_directory_(StartingDirectory()) {}
+
+const PathStyle& SystemFileSystem::Style() const {
+  return kPosixPathStyle;
+}
+
+// Kept as the string it was set to, so that `..` and links resolve the way
+// the user wrote them; the system's own is set along with it.
+std::u16string SystemFileSystem::CurrentDirectory() {
+  return current_directory_;
+}
+
+void SystemFileSystem::ChangeDirectory(std::u16string_view path) {
+  std::u16string full = ExpandFullPath(*this, path).path;
+  if (chdir(ToNative(full).c_str()) != 0) ThrowLastErrno();
+  current_directory_ = WithoutTrailingSeparator(std::move(full));
+}
+
+// The empty path, the only one that cannot be expanded, fails with EINVAL.
+void SystemFileSystem::ExpandFullPathInto(std::u16string_view path, FullPath& full) {
+  std::optional<std::u16string> expanded = ExpandPath(current_directory_, path);
+  if (!expanded) ThrowErrno(EINVAL);
+  full.path = std::move(*expanded);
+  full.left_error = 0;
+}
+
+bool SystemFileSystem::DirectoryExists(std::u16string_view path) {
   const std::string native = ToNative(path);
   struct stat status;
   if (Calls().lstat(native.c_str(), &status) != 0) return !MeansAbsent(errno);
@@ -75,7 +135,7 @@ bool PosixFileSystem::DirectoryExists(std::u16string_view path) {
   return true;
 }
 
-std::unique_ptr<DirectoryListing> PosixFileSystem::FindFiles(std::u16string_view pattern) {
+std::unique_ptr<DirectoryListing> SystemFileSystem::FindFiles(std::u16string_view pattern) {
   // The pattern is the directory joined with "*"; everything is listed.
   if (pattern.empty() || pattern.back() != u'*') ThrowErrno(EINVAL);
   pattern.remove_suffix(1);
@@ -85,4 +145,4 @@ std::unique_ptr<DirectoryListing> PosixFileSystem::FindFiles(std::u16string_view
   return std::make_unique<PosixListing>(opened);
 }
 
-}  // namespace addkvqs::posix
+}  // namespace addkvqs

@@ -1,15 +1,49 @@
-// Code pages: the system's own conversions between a code page and UTF-16,
-// each a call that counts and a call that converts. The system keeps no
+// The text services on Windows: the system's lower-casing, with its call
+// found where loading it costs least, and its code pages, each converted
+// with a call that counts and a call that converts. The system keeps no
 // state for a code page, so a converter is the number it converts with,
 // checked once when it is opened.
+#include <algorithm>
 #include <climits>
 
+#include "platform/system_platform.h"
 #include "platform/win32/win32_calls.h"
-#include "platform/win32/win32_text_services.h"
 #include "platform/win32/windows_api.h"
 
-namespace addkvqs::win32 {
+namespace addkvqs {
 namespace {
+
+using win32::AsWide;
+using win32::Calls;
+using win32::ThrowLastError;
+
+using LowerCaseCall = decltype(&::CharLowerBuffW);
+
+// CharLowerBuffW belongs to user32, and loading user32 is the dearest part
+// of a short run: it brings up the window system's state for the process
+// (about 45 ms per process under Wine, more than listing 10,000 files).
+// Current systems (and Wine) export the same call from kernelbase, which
+// every process has loaded, and it is taken from there; user32 is loaded
+// only on systems where kernelbase lacks it, such as Windows 7.
+LowerCaseCall FindLowerCaseCall() {
+  const HMODULE kernelbase = GetModuleHandleW(L"kernelbase.dll");
+  if (kernelbase != nullptr) {
+    const FARPROC entry = GetProcAddress(kernelbase, "CharLowerBuffW");
+    if (entry != nullptr) return win32::EntryPointAs<LowerCaseCall>(entry);
+  }
+  // Stays loaded until the process ends, as a linked library would.
+  const HMODULE user32 = LoadLibraryW(L"user32.dll");
+  if (user32 == nullptr) ThrowLastError();
+  const FARPROC entry = GetProcAddress(user32, "CharLowerBuffW");
+  if (entry == nullptr) ThrowLastError();
+  return win32::EntryPointAs<LowerCaseCall>(entry);
+}
+
+// Found on first use, so that a run that compares no path loads nothing.
+LowerCaseCall LowerCaseEntry() {
+  static const LowerCaseCall entry = FindLowerCaseCall();
+  return entry;
+}
 
 class Win32Converter final : public CodePageConverter {
  public:
@@ -58,10 +92,26 @@ class Win32Converter final : public CodePageConverter {
 
 }  // namespace
 
-std::unique_ptr<CodePageConverter> Win32TextServices::OpenCodePage(std::uint32_t code_page) {
+std::uint32_t ReadAnsiCodePage() {
+  return GetACP();
+}
+
+void SystemTextServices::LowerCase(std::u16string& text) {
+  const LowerCaseCall lower_case = LowerCaseEntry();
+  // The call takes a count of at most a DWORD; strings that long come in
+  // pieces.
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const std::size_t piece = std::min<std::size_t>(text.size() - done, MAXDWORD);
+    lower_case(AsWide(text.data() + done), static_cast<DWORD>(piece));
+    done += piece;
+  }
+}
+
+std::unique_ptr<CodePageConverter> SystemTextServices::OpenCodePage(std::uint32_t code_page) {
   CPINFO information;
   if (GetCPInfo(code_page, &information) == FALSE) ThrowLastError();
   return std::make_unique<Win32Converter>(code_page);
 }
 
-}  // namespace addkvqs::win32
+}  // namespace addkvqs

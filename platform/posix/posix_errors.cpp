@@ -1,11 +1,14 @@
-#include "platform/posix/posix_system_errors.h"
+// errno values: raised, told in words, and what they mean to the tool.
+#include "platform/posix/posix_errors.h"
 
-#include <cerrno>
 #include <cstring>
 
+#include "common/error_messages.h"
 #include "platform/posix/native_names.h"
+#include "platform/system_platform.h"
 
-namespace addkvqs::posix {
+namespace addkvqs {
+namespace posix {
 
 std::u16string ErrnoText(int error) {
   const char* text = std::strerror(error);
@@ -17,11 +20,13 @@ void ThrowErrno(int error) {
   throw MakeOSError(static_cast<ErrorCode>(error), ErrnoText(error));
 }
 
-std::u16string PosixSystemErrors::ErrorText(ErrorCode code) {
-  return ErrnoText(static_cast<int>(code));
+}  // namespace posix
+
+std::u16string SystemErrorCodes::ErrorText(ErrorCode code) {
+  return posix::ErrnoText(static_cast<int>(code));
 }
 
-FailureKind PosixSystemErrors::Classify(ErrorCode code) const {
+FailureKind SystemErrorCodes::Classify(ErrorCode code) const {
   switch (code) {
     case ENOENT:
       return FailureKind::kFileNotFound;
@@ -33,4 +38,4 @@ FailureKind PosixSystemErrors::Classify(ErrorCode code) const {
   }
 }
 
-}  // namespace addkvqs::posix
+}  // namespace addkvqs
