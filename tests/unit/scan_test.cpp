@@ -196,7 +196,7 @@ TEST_F(ListingTest, LeavesOutWhatTheFilterDropsAndGoesOnAfterIt) {
   EXPECT_EQ(calls_.size(), 5u);
 }
 
-// Each matching entry is told ahead, at most kScanLookAhead before it is
+// Each matching entry is read ahead, at most kScanLookAhead before it is
 // asked about, with the slot it is then asked with; slots go in turn.
 TEST_F(ListingTest, TellsEachEntryAheadWithTheSlotItIsAskedWith) {
   std::vector<DirectoryEntry>& listing = platform_.files.listings[u"C:\\data\\*"];
