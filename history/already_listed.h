@@ -12,10 +12,14 @@
 
 namespace addkvqs {
 
+// The index keeps what it made for each entry the scan read ahead under
+// that entry's slot, until the question about it comes.
+static_assert(ListedPaths::kReadAheadSlots == kScanLookAhead);
+
 class AlreadyListedFilter {
  public:
   AlreadyListedFilter(RunContext& run, const LoadedLines& loaded)
-      : run_(run), listed_(run.files, run.text, loaded, kScanLookAhead) {}
+      : run_(run), listed_(run.files, run.text, loaded) {}
 
   // The slot of an entry that the scan did not read ahead.
   static constexpr std::size_t kNotReadAhead = ListedPaths::kNotReadAhead;

@@ -2,11 +2,13 @@
 // asked whether a file is among them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/text.h"
 #include "history/listed/listed_key.h"
 #include "history/listed/path_blocks.h"
 #include "history/listed/path_index.h"
@@ -23,10 +25,11 @@ namespace addkvqs {
 // asked about.
 class ListedPaths {
  public:
-  // `look_ahead_slots` is how many entries the scan reads ahead.
-  ListedPaths(FileSystem& files, TextServices& text, const LoadedLines& loaded,
-              std::size_t look_ahead_slots)
-      : files_(files), text_(text), loaded_(loaded), ahead_(look_ahead_slots) {}
+  ListedPaths(FileSystem& files, TextServices& text, const LoadedLines& loaded)
+      : files_(files), text_(text), loaded_(loaded) {}
+
+  // How many entries may be read ahead: the slots go round in turn.
+  static constexpr std::size_t kReadAheadSlots = 8;
 
   // The slot of an entry that the scan did not read ahead.
   static constexpr std::size_t kNotReadAhead = static_cast<std::size_t>(-1);
@@ -73,7 +76,14 @@ class ListedPaths {
   // it was made for `directory`; else `candidate` stays empty. The slot is
   // free again either way.
   void TakeCandidateAhead(std::u16string_view directory, std::size_t slot,
-                          std::u16string_view& candidate, std::uint64_t& hash);
+                          std::u16string_view& candidate, std::uint64_t& hash) {
+    if (slot >= kReadAheadSlots || !ahead_[slot].ready) return;
+    Ahead& ahead = ahead_[slot];
+    ahead.ready = false;
+    if (!SameUnits(directory, directory_)) return;
+    candidate = ahead.candidate;
+    hash = ahead.hash;
+  }
   // Where in the loaded text the first line begins that the index may
   // compare the candidate in `slot` with, where that candidate is made and
   // its key is a line; else kNoKey.
@@ -94,7 +104,7 @@ class ListedPaths {
   std::u16string directory_;
   std::u16string lowered_directory_part_;
   // The entries read ahead, each under its slot.
-  std::vector<Ahead> ahead_;
+  std::array<Ahead, kReadAheadSlots> ahead_;
   // Strings reused from one file to the next.
   std::u16string candidate_;
   std::u16string line_;

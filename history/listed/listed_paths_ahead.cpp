@@ -23,7 +23,7 @@ bool ListedPaths::MakeCandidateAhead(std::u16string_view directory, std::u16stri
 
 void ListedPaths::LookAhead(std::u16string_view directory, std::u16string_view name,
                             std::size_t slot) {
-  const std::size_t slots = ahead_.size();
+  constexpr std::size_t slots = kReadAheadSlots;
   if (slot >= slots) return;
   Ahead& ahead = ahead_[slot];
   ahead.ready = MakeCandidateAhead(directory, name, ahead.candidate);
@@ -54,16 +54,6 @@ void ListedPaths::FetchLineTextOf(std::size_t slot) const {
   PrefetchForReading(text);
   // A line of a path often runs into the next cache line.
   PrefetchForReading(text + 64);
-}
-
-void ListedPaths::TakeCandidateAhead(std::u16string_view directory, std::size_t slot,
-                                     std::u16string_view& candidate, std::uint64_t& hash) {
-  if (slot >= ahead_.size() || !ahead_[slot].ready) return;
-  Ahead& ahead = ahead_[slot];
-  ahead.ready = false;
-  if (!SameUnits(directory, directory_)) return;
-  candidate = ahead.candidate;
-  hash = ahead.hash;
 }
 
 }  // namespace addkvqs
