@@ -94,33 +94,42 @@ void BM_JoinPath(benchmark::State& state) {
 }
 BENCHMARK(BM_JoinPath)->DenseRange(0, 1);
 
-// N files against a history of N lines that lists half of them, with the
-// "Skipping: " lines put together but not written anywhere.
-void BM_AlreadyListedFilter(benchmark::State& state) {
-  const auto count = static_cast<std::size_t>(state.range(0));
+// A loaded history of N lines that lists half of N files, and what the
+// filter reports to, with the "Skipping: " lines put together but not
+// written anywhere.
+struct FilterCase {
+  explicit FilterCase(std::size_t count)
+      : history(LoadedHistory(system.files, system.text, system.errors, count, history_path)) {
+    for (std::size_t i = 0; i < count; ++i) entries.push_back({FileName(i), false});
+  }
+
   const Platform& system = SystemRoles();
-  testing::ForwardingStdStreams swallowed(system.streams, testing::StreamUse::kSwallowed);
-  Console console(swallowed, system.text, system.errors);
-  ConsoleMergeReporter reporter(console);
+  testing::ForwardingStdStreams swallowed{system.streams, testing::StreamUse::kSwallowed};
+  Console console{swallowed, system.text, system.errors};
+  ConsoleMergeReporter reporter{console};
   RunCounters counters;
   RunContext run{system.files, system.text, system.errors, reporter, counters};
   std::u16string history_path;
-  const std::unique_ptr<History> history =
-      LoadedHistory(system.files, system.text, system.errors, count, history_path);
-  if (!history) {
+  const std::unique_ptr<History> history;
+  std::vector<DirectoryEntry> entries;
+};
+
+// N files against a history of N lines that lists half of them.
+void BM_AlreadyListedFilter(benchmark::State& state) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  FilterCase c(count);
+  if (!c.history) {
     state.SkipWithError("no temporary file");
     return;
   }
-  std::vector<DirectoryEntry> entries;
-  for (std::size_t i = 0; i < count; ++i) entries.push_back({FileName(i), false});
 
   for (auto _ : state) {
-    AlreadyListedFilter filter(run, history->Loaded());
-    for (const DirectoryEntry& entry : entries) {
+    AlreadyListedFilter filter(c.run, c.history->Loaded());
+    for (const DirectoryEntry& entry : c.entries) {
       benchmark::DoNotOptimize(filter(kTargetDirectory, entry));
     }
   }
-  if (counters.SkippedCount == 0) state.SkipWithError("no file was found listed");
+  if (c.counters.SkippedCount == 0) state.SkipWithError("no file was found listed");
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(count));
 }
 BENCHMARK(BM_AlreadyListedFilter)
@@ -135,33 +144,23 @@ BENCHMARK(BM_AlreadyListedFilter)
 void BM_AlreadyListedLookUp(benchmark::State& state) {
   const auto count = static_cast<std::size_t>(state.range(0));
   const bool look_ahead = state.range(1) != 0;
-  const Platform& system = SystemRoles();
-  testing::ForwardingStdStreams swallowed(system.streams, testing::StreamUse::kSwallowed);
-  Console console(swallowed, system.text, system.errors);
-  ConsoleMergeReporter reporter(console);
-  RunCounters counters;
-  RunContext run{system.files, system.text, system.errors, reporter, counters};
-  std::u16string history_path;
-  const std::unique_ptr<History> history =
-      LoadedHistory(system.files, system.text, system.errors, count, history_path);
-  if (!history) {
+  FilterCase c(count);
+  if (!c.history) {
     state.SkipWithError("no temporary file");
     return;
   }
-  std::vector<DirectoryEntry> entries;
-  for (std::size_t i = 0; i < count; ++i) entries.push_back({FileName(i), false});
-  AlreadyListedFilter filter(run, history->Loaded());
-  filter(kTargetDirectory, entries.front());  // makes the index
+  AlreadyListedFilter filter(c.run, c.history->Loaded());
+  filter(kTargetDirectory, c.entries.front());  // makes the index
 
   for (auto _ : state) {
     for (std::size_t i = 0; look_ahead && i < kScanLookAhead; ++i) {
-      filter.LookAhead(kTargetDirectory, entries[i], i % kScanLookAhead);
+      filter.LookAhead(kTargetDirectory, c.entries[i], i % kScanLookAhead);
     }
     for (std::size_t i = 0; i < count; ++i) {
       const std::size_t slot = look_ahead ? i % kScanLookAhead : AlreadyListedFilter::kNotReadAhead;
-      benchmark::DoNotOptimize(filter(kTargetDirectory, entries[i], slot));
+      benchmark::DoNotOptimize(filter(kTargetDirectory, c.entries[i], slot));
       if (look_ahead && i + kScanLookAhead < count) {
-        filter.LookAhead(kTargetDirectory, entries[i + kScanLookAhead],
+        filter.LookAhead(kTargetDirectory, c.entries[i + kScanLookAhead],
                          (i + kScanLookAhead) % kScanLookAhead);
       }
     }
