@@ -281,7 +281,7 @@ std::vector<BackupCase> BackupCases() {
   const CallKind kLink = CallKind::kLink;
   const CallKind kCreate = CallKind::kCreateTemporary;
   // The replacement looks at the history (lstat 2), takes the last look at
-  // it (its fourth open), looks at the name of the file written (lstat 3),
+  // it (its third open), looks at the name of the file written (lstat 3),
   // and only then removes the older backup (unlink 1) and links or copies
   // the history as the new one.
   return {
