@@ -23,6 +23,7 @@
 
 #include "common/errors.h"
 #include "common/path_style.h"
+#include "platform/succeeds.h"
 
 namespace addkvqs {
 
@@ -151,6 +152,14 @@ class FileSystem {
 inline FullPath ExpandFullPath(FileSystem& files, std::u16string_view path) {
   FullPath full;
   files.ExpandFullPathInto(path, full);
+  return full;
+}
+
+// The full path of `path` where it expands, else `path` as given: how a
+// message names a file.
+inline std::u16string FullPathForMessage(FileSystem& files, std::u16string_view path) {
+  std::u16string full(path);
+  Succeeds([&] { full = ExpandFullPath(files, path).path; });
   return full;
 }
 

@@ -5,12 +5,6 @@
 
 namespace addkvqs {
 
-std::u16string FullPathForMessage(FileSystem& files, std::u16string_view path) {
-  std::u16string full;
-  if (Succeeds([&] { full = ExpandFullPath(files, path).path; })) return full;
-  return std::u16string(path);
-}
-
 std::unique_ptr<File> OpenForReading(FileSystem& files, SystemErrors& errors,
                                      std::u16string_view path) {
   try {

@@ -1,5 +1,5 @@
-// How the history's reads and writes of files open them and name them in
-// their messages.
+// How the history's reads of files open them and report what fails, naming
+// the file as FullPathForMessage (platform/file_system.h) does.
 #pragma once
 
 #include <memory>
@@ -11,9 +11,6 @@
 #include "platform/system_errors.h"
 
 namespace addkvqs {
-
-// The full path of `path` where it expands, else `path` as given.
-std::u16string FullPathForMessage(FileSystem& files, std::u16string_view path);
 
 // Opens an existing file to read it; raises EFOpenError.
 std::unique_ptr<File> OpenForReading(FileSystem& files, SystemErrors& errors,

@@ -383,11 +383,6 @@ void SystemFileSystem::ReplaceWithBackup(std::u16string_view replaced,
   const std::string target = ToNative(replaced);
   const std::string source = ToNative(replacement);
   const std::string saved = ToNative(backup);
-  const auto shown = [this](std::u16string_view path) {
-    std::u16string full(path);
-    Succeeds([&] { full = ExpandFullPath(*this, path).path; });
-    return full;
-  };
 
   const HeldDirectory directory(target);
   // An older backup goes only for a history that is still there to take
@@ -399,8 +394,9 @@ void SystemFileSystem::ReplaceWithBackup(std::u16string_view replaced,
   // followed: what is renamed must be the file that was written, with the
   // owner and mode it was given.
   last_look();
-  if (!StillNamesWrittenFile(replacement)) throw ReplacementFileChanged(shown(replacement));
-  if (!MakeBackup(target, saved)) throw HistoryFileChanged(shown(replaced));
+  if (!StillNamesWrittenFile(replacement))
+    throw ReplacementFileChanged(FullPathForMessage(*this, replacement));
+  if (!MakeBackup(target, saved)) throw HistoryFileChanged(FullPathForMessage(*this, replaced));
   if (Calls().rename(source.c_str(), target.c_str()) != 0) {
     const int error = errno;
     DropBackupLink(target, saved);

@@ -190,9 +190,7 @@ void SystemFileSystem::ReplaceWithBackup(std::u16string_view replaced,
   // file that was written, under no other name.
   last_look();
   if (!StillNamesWrittenFile(replacement)) {
-    std::u16string shown(replacement);
-    Succeeds([&] { shown = ExpandFullPath(*this, replacement).path; });
-    throw ReplacementFileChanged(shown);
+    throw ReplacementFileChanged(FullPathForMessage(*this, replacement));
   }
   // Attributes and access rights that cannot be carried over to the new
   // file do not fail the replacement.
