@@ -471,45 +471,32 @@ SCENARIOS += [
          after=saved(utf8("one\r\ntwo\r\nzf=@{dir}{sep}я.kvq\r\n"))),
 ]
 
-# A code of a character that the code page also writes with another, usual,
-# code, as (locale, code, the character and its usual code): the line reads
-# back as the same text with either, so its bytes are written back as they
-# were read, and only the new entry is converted.
-SECOND_CODES = [
-    ("ja_JP.UTF-8", b"\x87\x90", "U+2252, usually 81 E0"),
-    ("ja_JP.UTF-8", b"\xed\x40", "U+7E8A, usually FA 5C"),
-    ("ja_JP.UTF-8", b"\xee\xef", "U+2170, usually FA 40"),
-    ("ja_JP.UTF-8", b"\xee\xfa", "U+FFE4, usually FA 55"),
-    ("ja_JP.UTF-8", b"\xfa\x4a", "U+2160, usually 87 54"),
-    ("zh_TW.UTF-8", b"\xa2\xcc", "U+5341, usually A4 51"),
-    ("zh_TW.UTF-8", b"\xf9\xfa", "U+256D, usually A2 7E"),
+# A loaded line that reads back as the same text is written back with the
+# bytes it was read from, and only the new entry is converted, as (locale,
+# the line's bytes, what they are):
+# - a code of a character that the code page also writes with another,
+#   usual, code;
+# - a byte that a single-byte code page leaves undefined, which reads as a
+#   stand-in character that the code page would write back as another byte.
+KEPT_BYTES = [
+    ("ja_JP.UTF-8", b"\x87\x90", "the second code 87 90 of U+2252, usually 81 E0"),
+    ("ja_JP.UTF-8", b"\xed\x40", "the second code ED 40 of U+7E8A, usually FA 5C"),
+    ("ja_JP.UTF-8", b"\xee\xef", "the second code EE EF of U+2170, usually FA 40"),
+    ("ja_JP.UTF-8", b"\xee\xfa", "the second code EE FA of U+FFE4, usually FA 55"),
+    ("ja_JP.UTF-8", b"\xfa\x4a", "the second code FA 4A of U+2160, usually 87 54"),
+    ("zh_TW.UTF-8", b"\xa2\xcc", "the second code A2 CC of U+5341, usually A4 51"),
+    ("zh_TW.UTF-8", b"\xf9\xfa", "the second code F9 FA of U+256D, usually A2 7E"),
+    ("el_GR.UTF-8", b"x\xd2", "the byte D2 that 1253 leaves undefined"),
+    ("el_GR.UTF-8", b"x\xff", "the byte FF that 1253 leaves undefined"),
 ]
-for locale, code, character in SECOND_CODES:
+for locale, line, what in KEPT_BYTES:
     SCENARIOS.append(dict(
-        name=f"{locale}: the second code {code.hex(' ').upper()} of {character}, written back "
-             "as it was",
+        name=f"{locale}: {what}, written back as it was",
         env={"LC_ALL": locale},
-        files={"KVR.HST": code + b"\r\n", "a.kvq": b""},
+        files={"KVR.HST": line + b"\r\n", "a.kvq": b""},
         args=["{dir}"],
         stdout=["Adding:   a.kvq\r\n", summary(1, 1)],
-        after=saved(joined(code + b"\r\n", ansi("zf=@{dir}{sep}a.kvq\r\n")))))
-
-# A byte that a single-byte code page leaves undefined reads as a stand-in
-# character, which the code page would write back as another byte; the
-# loaded line keeps its byte all the same.
-UNDEFINED_SINGLE_BYTES = [
-    ("el_GR.UTF-8", b"\xd2", "1253"),
-    ("el_GR.UTF-8", b"\xff", "1253"),
-]
-for locale, byte, code_page in UNDEFINED_SINGLE_BYTES:
-    SCENARIOS.append(dict(
-        name=f"{locale}: the byte {byte.hex().upper()} that {code_page} leaves undefined, "
-             "written back as it was",
-        env={"LC_ALL": locale},
-        files={"KVR.HST": b"x" + byte + b"\r\n", "a.kvq": b""},
-        args=["{dir}"],
-        stdout=["Adding:   a.kvq\r\n", summary(1, 1)],
-        after=saved(joined(b"x" + byte + b"\r\n", ansi("zf=@{dir}{sep}a.kvq\r\n")))))
+        after=saved(joined(line + b"\r\n", ansi("zf=@{dir}{sep}a.kvq\r\n")))))
 
 # A lead byte cut off from its second byte reads back as the same stand-in
 # character wherever a line end follows it, so it is written back too: as
