@@ -1,21 +1,13 @@
 #include "app/run_report.h"
 
 namespace addkvqs {
-namespace {
-
-// A file line: its prefix, then the bare file name.
-void WriteFileLine(Console& console, std::string_view prefix, std::u16string_view file_name) {
-  console.Output().Put(prefix).Put(file_name).EndLine();
-}
-
-}  // namespace
 
 void ConsoleMergeReporter::FileSkipped(std::u16string_view file_name) {
-  WriteFileLine(console_, "Skipping: ", file_name);
+  console_.Output().Put("Skipping: ").Put(file_name).EndLine();
 }
 
 void ConsoleMergeReporter::FileAdded(std::u16string_view file_name) {
-  WriteFileLine(console_, "Adding:   ", file_name);
+  console_.Output().Put("Adding:   ").Put(file_name).EndLine();
 }
 
 void ConsoleMergeReporter::WaitForReports() {
