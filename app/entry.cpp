@@ -3,6 +3,7 @@
 #include "app/command_line.h"
 #include "app/host_lookup.h"
 #include "app/run_report.h"
+#include "common/path_rules.h"
 #include "history/merge.h"
 
 namespace addkvqs {
@@ -22,11 +23,10 @@ std::u16string MadeAbsolute(FileSystem& files, std::u16string directory) {
 // shows only when the stream is waited on, after the run went on past it;
 // that failure came first, so it is the one reported, whatever the merge or
 // the summary raised after it.
-void MergeAndSummarize(FileSystem& files, TextServices& text, SystemErrors& errors,
-                       Console& console, std::u16string_view target_dir) {
+void MergeAndSummarize(const Platform& platform, Console& console, std::u16string_view target_dir) {
   RunCounters counters;
   ConsoleMergeReporter reporter(console);
-  RunContext run{files, text, errors, reporter, counters};
+  RunContext run{platform.files, platform.text, platform.errors, reporter, counters};
   try {
     AddKVQsToKVRHST(run, target_dir);
     WriteSummaryLine(console, counters);
@@ -42,15 +42,14 @@ void MergeAndSummarize(FileSystem& files, TextServices& text, SystemErrors& erro
 std::u16string ChooseTargetDirectory(Process& process, FileSystem& files) {
   std::u16string target = FirstArgument(process.Arguments());
   if (!target.empty()) return MadeAbsolute(files, std::move(target));
-  target = HostDirectory(files.Style(), FindHostExecutable(process));
+  target = DirectoryPart(files.Style(), FindHostExecutable(process));
   if (target.empty()) target = files.CurrentDirectory();
   return target;
 }
 
 int RunAddKvqs(const Platform& platform, Console& console) {
   try {
-    const std::u16string TargetDir = ChooseTargetDirectory(platform.process, platform.files);
-    MergeAndSummarize(platform.files, platform.text, platform.errors, console, TargetDir);
+    MergeAndSummarize(platform, console, ChooseTargetDirectory(platform.process, platform.files));
   } catch (const Exception& error) {
     WriteErrorLine(console, error);
   }
