@@ -8,52 +8,44 @@ bool IsSeparatorCharacter(char16_t c) {
   return c >= 1 && c <= 32;
 }
 
-class Tokenizer {
- public:
-  explicit Tokenizer(std::u16string_view line) : line_(line) {}
-
-  // Skips separators and pairs of double quotes, in any mix.
-  void SkipToToken() {
-    while (pos_ < line_.size()) {
-      if (IsSeparatorCharacter(line_[pos_])) {
-        ++pos_;
-      } else if (line_[pos_] == u'"' && pos_ + 1 < line_.size() && line_[pos_ + 1] == u'"') {
-        pos_ += 2;
-      } else {
-        break;
-      }
+// Skips separators and pairs of double quotes, in any mix, from `pos` on.
+void SkipToToken(std::u16string_view line, std::size_t& pos) {
+  while (pos < line.size()) {
+    if (IsSeparatorCharacter(line[pos])) {
+      ++pos;
+    } else if (line[pos] == u'"' && pos + 1 < line.size() && line[pos + 1] == u'"') {
+      pos += 2;
+    } else {
+      break;
     }
   }
+}
 
-  std::u16string NextToken() {
-    SkipToToken();
-    std::u16string token;
-    bool quoted = false;
-    while (pos_ < line_.size() && line_[pos_] != u'\0') {
-      const char16_t c = line_[pos_];
-      if (c == u'"') {
-        quoted = !quoted;
-      } else if (!quoted && IsSeparatorCharacter(c)) {
-        break;
-      } else {
-        token += c;
-      }
-      ++pos_;
+// The token from `pos` on; `pos` is left where it ends.
+std::u16string NextToken(std::u16string_view line, std::size_t& pos) {
+  SkipToToken(line, pos);
+  std::u16string token;
+  bool quoted = false;
+  while (pos < line.size() && line[pos] != u'\0') {
+    const char16_t c = line[pos];
+    if (c == u'"') {
+      quoted = !quoted;
+    } else if (!quoted && IsSeparatorCharacter(c)) {
+      break;
+    } else {
+      token += c;
     }
-    return token;
+    ++pos;
   }
-
- private:
-  std::u16string_view line_;
-  std::size_t pos_ = 0;
-};
+  return token;
+}
 
 }  // namespace
 
 std::u16string FirstArgumentOfCommandLine(std::u16string_view command_line) {
-  Tokenizer tokenizer(command_line);
-  tokenizer.NextToken();  // the program's name
-  return tokenizer.NextToken();
+  std::size_t pos = 0;
+  NextToken(command_line, pos);  // the program's name
+  return NextToken(command_line, pos);
 }
 
 std::u16string FirstArgument(const CommandLineArguments& arguments) {
