@@ -83,11 +83,9 @@ class ListedPaths {
     candidate = ahead.candidate;
     hash = ahead.hash;
   }
-  // Where in the loaded text the first line begins that the index may
-  // compare the candidate in `slot` with, where that candidate is made and
-  // its key is a line; else kNoKey.
-  std::uint32_t LikelyLineBeginOf(std::size_t slot) const;
-  // Asks the cache for the text of that line.
+  // Asks the cache for the text of the first line the index may compare
+  // the candidate in `slot` with, where that candidate is made and its key
+  // is a line.
   void FetchLineTextOf(std::size_t slot) const;
 
   FileSystem& files_;

@@ -38,19 +38,16 @@ void ListedPaths::LookAhead(std::u16string_view directory, std::u16string_view n
   FetchLineTextOf(read_before(slots / 2));
 }
 
-std::uint32_t ListedPaths::LikelyLineBeginOf(std::size_t slot) const {
-  const Ahead& ahead = ahead_[slot];
-  if (!ahead.ready) return PathIndex::kNoKey;
-  const std::uint32_t stored = index_.FirstTagMatch(ahead.hash);
-  if (stored == PathIndex::kNoKey) return PathIndex::kNoKey;
-  const ListedKey key = ListedKey::FromIndex(stored);
-  return key.IsLine() ? key.LineBegin() : PathIndex::kNoKey;
-}
-
 void ListedPaths::FetchLineTextOf(std::size_t slot) const {
-  const std::uint32_t begin = LikelyLineBeginOf(slot);
-  if (begin == PathIndex::kNoKey) return;
-  const char* text = static_cast<const char*>(loaded_.UnitsAt(begin));
+  const Ahead& ahead = ahead_[slot];
+  if (!ahead.ready) return;
+  // The first key with a matching tag: the one the question most likely
+  // compares.
+  const std::uint32_t stored = index_.FirstTagMatch(ahead.hash);
+  if (stored == PathIndex::kNoKey) return;
+  const ListedKey key = ListedKey::FromIndex(stored);
+  if (!key.IsLine()) return;
+  const char* text = static_cast<const char*>(loaded_.UnitsAt(key.LineBegin()));
   PrefetchForReading(text);
   // A line of a path often runs into the next cache line.
   PrefetchForReading(text + 64);
