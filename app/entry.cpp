@@ -23,10 +23,11 @@ std::u16string MadeAbsolute(FileSystem& files, std::u16string directory) {
 // shows only when the stream is waited on, after the run went on past it;
 // that failure came first, so it is the one reported, whatever the merge or
 // the summary raised after it.
-void MergeAndSummarize(const Platform& platform, Console& console, std::u16string_view target_dir) {
+void MergeAndSummarize(FileSystem& files, TextServices& text, SystemErrors& errors,
+                       Console& console, std::u16string_view target_dir) {
   RunCounters counters;
   ConsoleMergeReporter reporter(console);
-  RunContext run{platform.files, platform.text, platform.errors, reporter, counters};
+  RunContext run{files, text, errors, reporter, counters};
   try {
     AddKVQsToKVRHST(run, target_dir);
     WriteSummaryLine(console, counters);
@@ -42,14 +43,16 @@ void MergeAndSummarize(const Platform& platform, Console& console, std::u16strin
 std::u16string ChooseTargetDirectory(Process& process, FileSystem& files) {
   std::u16string target = FirstArgument(process.Arguments());
   if (!target.empty()) return MadeAbsolute(files, std::move(target));
-  target = DirectoryPart(files.Style(), FindHostExecutable(process));
+  const std::u16string host = FindHostExecutable(process);
+  target = DirectoryPart(files.Style(), host);
   if (target.empty()) target = files.CurrentDirectory();
   return target;
 }
 
 int RunAddKvqs(const Platform& platform, Console& console) {
   try {
-    MergeAndSummarize(platform, console, ChooseTargetDirectory(platform.process, platform.files));
+    const std::u16string target_dir = ChooseTargetDirectory(platform.process, platform.files);
+    MergeAndSummarize(platform.files, platform.text, platform.errors, console, target_dir);
   } catch (const Exception& error) {
     WriteErrorLine(console, error);
   }
