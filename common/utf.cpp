@@ -84,10 +84,10 @@ char* PutUtf8(char* out, std::uint32_t code_point) {
   return out;
 }
 
-// The eight bytes at `bytes` as one word.
-std::uint64_t Word(const char* bytes) {
+// The eight bytes at `at`, of bytes or of code units, as one word.
+std::uint64_t Word(const void* at) {
   std::uint64_t word;
-  std::memcpy(&word, bytes, sizeof word);
+  std::memcpy(&word, at, sizeof word);
   return word;
 }
 
@@ -114,12 +114,6 @@ void NarrowAsciiBlock(const char16_t* units, char* out) {
   char16_t block[size];
   std::memcpy(block, units, sizeof block);
   for (int k = 0; k < size; ++k) out[k] = static_cast<char>(block[k]);
-}
-
-std::uint64_t UnitWord(const char16_t* units) {
-  std::uint64_t word;
-  std::memcpy(&word, units, sizeof word);
-  return word;
 }
 
 // Shared loop of the decoders; `on_invalid` receives each ill-formed run and
@@ -259,12 +253,11 @@ bool NarrowAscii(std::u16string_view text, char* out) {
   // last one over some taken already.
   std::uint64_t high = 0;
   const auto narrow_block = [&](std::size_t at) {
-    high |= UnitWord(units + at) | UnitWord(units + at + 4) | UnitWord(units + at + 8) |
-            UnitWord(units + at + 12);
+    high |= Word(units + at) | Word(units + at + 4) | Word(units + at + 8) | Word(units + at + 12);
     NarrowAsciiBlock<16>(units + at, out + at);
   };
   const auto narrow_word = [&](std::size_t at) {
-    high |= UnitWord(units + at);
+    high |= Word(units + at);
     NarrowAsciiBlock<4>(units + at, out + at);
   };
   if (size >= 16) {
@@ -287,8 +280,8 @@ std::size_t NarrowAsciiBlocks(std::u16string_view text, char* out) {
   const char16_t* const units = text.data();
   std::size_t i = 0;
   for (; i + 16 <= text.size(); i += 16) {
-    const std::uint64_t high = UnitWord(units + i) | UnitWord(units + i + 4) |
-                               UnitWord(units + i + 8) | UnitWord(units + i + 12);
+    const std::uint64_t high =
+        Word(units + i) | Word(units + i + 4) | Word(units + i + 8) | Word(units + i + 12);
     if ((high & kNotAsciiUnitBits) != 0) break;
     NarrowAsciiBlock<16>(units + i, out + i);
   }
