@@ -14,10 +14,9 @@ std::u16string FileMessage(std::u16string_view format, std::u16string_view full_
 
 EOSError MakeOSError(ErrorCode code, std::u16string_view untrimmed_system_text) {
   if (code == 0) return EOSError(code, u"A call to an OS function failed");
-  const auto signed_code = static_cast<std::int32_t>(code);
-  return EOSError(
-      code, FillFormat(u"System Error.  Code: %d.\r\n%s%s",
-                       {DecimalText(signed_code), TrimSystemText(untrimmed_system_text), u""}));
+  return EOSError(code, FillFormat(u"System Error.  Code: %d.\r\n%s",
+                                   {DecimalText(static_cast<std::int32_t>(code)),
+                                    TrimSystemText(untrimmed_system_text)}));
 }
 
 EOSError HistoryLeftAsBackup(ErrorCode code, std::u16string_view untrimmed_system_text,
