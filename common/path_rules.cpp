@@ -13,15 +13,17 @@ bool EndsFirstPart(const PathStyle& style, char16_t c) {
   return style.windows_form ? (c == u'\\' || c == u'/' || c == u':') : c == u'/';
 }
 
-// The characters that bound the file-name part and the extension.
-bool BoundsWindowsName(char16_t c) {
-  return c == u'\\' || c == u':';
-}
-bool BoundsPosixName(char16_t c) {
-  return c == u'/';
-}
-bool BoundsName(const PathStyle& style, char16_t c) {
-  return style.windows_form ? BoundsWindowsName(c) : BoundsPosixName(c);
+// Where the file-name part begins: after the last character that bounds
+// it, `\` or `:` in the Windows form, `/` otherwise, or at 0. The style is
+// asked once, not for every character.
+std::size_t FileNameStart(const PathStyle& style, std::u16string_view path) {
+  std::size_t i = path.size();
+  if (style.windows_form) {
+    while (i > 0 && path[i - 1] != u'\\' && path[i - 1] != u':') --i;
+  } else {
+    while (i > 0 && path[i - 1] != u'/') --i;
+  }
+  return i;
 }
 
 // A second part that starts at a root, a drive or an extended-length prefix
@@ -112,22 +114,6 @@ void FirstPartWithSeparatorInto(const PathStyle& style, std::u16string_view firs
   if (!first.empty() && !EndsFirstPart(style, first.back())) part += style.separator;
 }
 
-namespace {
-
-// Where the file-name part begins: after the last character that bounds
-// it, or at 0. The style is asked once, not for every character.
-std::size_t FileNameStart(const PathStyle& style, std::u16string_view path) {
-  std::size_t i = path.size();
-  if (style.windows_form) {
-    while (i > 0 && !BoundsWindowsName(path[i - 1])) --i;
-  } else {
-    while (i > 0 && !BoundsPosixName(path[i - 1])) --i;
-  }
-  return i;
-}
-
-}  // namespace
-
 std::u16string_view FileNamePart(const PathStyle& style, std::u16string_view path) {
   return path.substr(FileNameStart(style, path));
 }
@@ -137,14 +123,9 @@ std::u16string_view DirectoryPart(const PathStyle& style, std::u16string_view pa
 }
 
 std::u16string TemporaryPath(const PathStyle& style, std::u16string_view history_path) {
-  std::size_t extension = std::u16string_view::npos;
-  for (std::size_t i = history_path.size(); i > 0; --i) {
-    if (BoundsName(style, history_path[i - 1])) break;
-    if (history_path[i - 1] == u'.') {
-      extension = i - 1;
-      break;
-    }
-  }
+  // The extension starts at the last full stop of the file-name part.
+  std::size_t extension = history_path.rfind(u'.');
+  if (extension < FileNameStart(style, history_path)) extension = std::u16string_view::npos;
   std::u16string path(history_path.substr(0, extension));
   path += u".~";
   if (extension != std::u16string_view::npos && history_path.size() > extension + 2) {
