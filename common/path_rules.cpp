@@ -135,9 +135,7 @@ std::u16string TemporaryPath(const PathStyle& style, std::u16string_view history
 }
 
 std::u16string BackupPath(std::u16string_view history_path) {
-  std::u16string path(history_path);
-  path += u".BAK";
-  return path;
+  return std::u16string(history_path) + u".BAK";
 }
 
 bool MatchesMask(std::u16string_view name, std::u16string_view mask) {
