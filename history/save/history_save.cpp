@@ -17,22 +17,14 @@
 namespace addkvqs {
 namespace {
 
-// One write of what is left of a piece; a write that fails counts as one
-// that put out nothing.
-std::size_t WriteRest(File& file, std::string_view piece, std::size_t done) {
-  std::size_t written = 0;
-  Succeeds([&] { written = file.Write(piece.data() + done, piece.size() - done); });
-  return written;
-}
-
 // Hands a piece to the file in one write, and what is left once more for
-// every write that put something out.
+// every write that put something out; a write that fails counts as one that
+// put out nothing, which only the first write may do.
 void WritePiece(File& file, std::string_view piece) {
-  if (piece.empty()) return;
-  std::size_t done = WriteRest(file, piece, 0);
-  while (done < piece.size()) {
-    const std::size_t written = WriteRest(file, piece, done);
-    if (written == 0) throw StreamWriteError();
+  for (std::size_t done = 0, writes = 0; done < piece.size(); ++writes) {
+    std::size_t written = 0;
+    Succeeds([&] { written = file.Write(piece.data() + done, piece.size() - done); });
+    if (written == 0 && writes != 0) throw StreamWriteError();
     done += written;
   }
 }
