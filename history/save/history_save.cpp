@@ -149,7 +149,7 @@ class SaveEncoder {
 };
 
 EncodedHistory SaveEncoder::Encode() {
-  switch (HowLoadedLinesAreSaved(codec_, loaded_, encoding_)) {
+  switch (HowLoadedLinesAreSaved(codec_, loaded_)) {
     case LoadedLinesSave::kKeptAsRead:
       if (loaded_.NulLine() != 0) RaiseLossyLine(loaded_.NulLine(), /*at_nul=*/true);
       if (appended_.AsSavedBytes()) {
@@ -369,12 +369,12 @@ void SaveEncoder::OfferCodePageLosses(const std::vector<std::u16string>& lines,
 
 }  // namespace
 
-LoadedLinesSave HowLoadedLinesAreSaved(TextCodec& codec, const LoadedLines& loaded,
-                                       TextEncoding encoding) {
+LoadedLinesSave HowLoadedLinesAreSaved(TextCodec& codec, const LoadedLines& loaded) {
+  const TextEncoding encoding = loaded.SaveEncoding();
   const LineUnits units = codec.UnitsOf(encoding);
-  if (loaded.Count() != 0 && (encoding != loaded.Encoding() || units != loaded.Units())) {
-    return LoadedLinesSave::kConverted;
-  }
+  // Lines kept from an earlier load, where the last one told an encoding but
+  // failed to decode, are in the units of another.
+  if (loaded.Count() != 0 && units != loaded.Units()) return LoadedLinesSave::kConverted;
   if (units == LineUnits::kWholeTextOnly) {
     // Kept where a load reads the saved bytes through the same conversion:
     // a code page with a mark (65001) has them read back as another

@@ -36,8 +36,7 @@ enum class LoadedLinesSave {
   // the whole saved text is decoded again and must give every line.
   kKeptAndReadBack,
 };
-LoadedLinesSave HowLoadedLinesAreSaved(TextCodec& codec, const LoadedLines& loaded,
-                                       TextEncoding encoding);
+LoadedLinesSave HowLoadedLinesAreSaved(TextCodec& codec, const LoadedLines& loaded);
 
 // The bytes a save of the loaded and appended lines writes, in the loaded
 // encoding; raises EEncodingError naming `history_path` and the first line
