@@ -64,23 +64,14 @@ bool DecodesTo(const TextCodec& codec, std::string_view bytes,
                                     [](std::u16string_view left) { return left.empty(); });
 }
 
-// The earliest of the lines offered, and whether the text was cut there at
-// a NUL.
-class EarliestLine {
- public:
-  void Offer(std::size_t line, bool at_nul = false) {
-    if (line != 0 && (line_ == 0 || line < line_)) {
-      line_ = line;
-      at_nul_ = at_nul;
-    }
+// The first of the line numbers, where 0 names no line; 0 where none does.
+std::size_t FirstLine(std::initializer_list<std::size_t> lines) {
+  std::size_t first = 0;
+  for (const std::size_t line : lines) {
+    if (line != 0 && (first == 0 || line < first)) first = line;
   }
-  std::size_t Line() const { return line_; }
-  bool AtNul() const { return at_nul_; }
-
- private:
-  std::size_t line_ = 0;
-  bool at_nul_ = false;
-};
+  return first;
+}
 
 // The save of the lines of one history in its encoding.
 class SaveEncoder {
@@ -97,10 +88,14 @@ class SaveEncoder {
   EncodedHistory Encode();
 
  private:
-  // Raises the error of a line that cannot be saved.
-  [[noreturn]] void RaiseLossyLine(std::size_t line, bool at_nul) const {
+  // Raises the error of the first of the lines that cannot be saved, where
+  // one of them names a line: the one in which the load cut the text at a
+  // NUL, or one that would not load back as it is.
+  void RaiseAtFirstLine(std::initializer_list<std::size_t> lines) const {
+    const std::size_t line = FirstLine(lines);
+    if (line == 0) return;
     const std::u16string path = FullPathForMessage(files_, history_path_);
-    if (at_nul) throw NulCharacterInFile(path, line);
+    if (line == loaded_.NulLine()) throw NulCharacterInFile(path, line);
     throw LineCannotBeSaved(path, line);
   }
   EncodedHistory InLoadedBlock(std::string_view text) const {
@@ -117,9 +112,10 @@ class SaveEncoder {
   std::size_t FirstLineReadBackOtherwise(std::string_view saved) const;
   // The first appended line with a lone surrogate, as a line number, or 0.
   std::size_t FirstAppendedLineWithLoneSurrogate() const;
-  // The first appended line that would not read back through the ANSI code
-  // page, as a line number, or 0; `encoded` is the appended text in it.
-  std::size_t FirstLossyAppendedLine(std::string_view encoded) const;
+  // The first appended line that reads back through the ANSI code page as
+  // other than it is, as a line number, or 0; `encoded` is the appended text
+  // in it.
+  std::size_t FirstAppendedLineReadBackOtherwise(std::string_view encoded) const;
   // Writes the appended lines' bytes at the given place; false when it
   // cannot, and the save must take another way.
   using PutAppended = std::function<bool(char*)>;
@@ -132,13 +128,15 @@ class SaveEncoder {
   // where the whole does not come back.
   EncodedHistory EncodeWholeText();
   std::vector<std::u16string> AllLines() const;
-  // Lines that hold a lone surrogate: UTF-8 cannot hold one at all; UTF-16
-  // would, but a name appended with one came from bytes the name encoding
-  // of the system does not define, so the entry would name no file.
-  void OfferUnpairedSurrogates(const std::vector<std::u16string>& lines,
-                               EarliestLine& earliest) const;
-  void OfferCodePageLosses(const std::vector<std::u16string>& lines, std::u16string_view joined,
-                           std::string_view encoded, EarliestLine& earliest);
+  // The first line that holds a lone surrogate, as a line number, or 0:
+  // UTF-8 cannot hold one at all; UTF-16 would, but a name appended with one
+  // came from bytes the name encoding of the system does not define, so the
+  // entry would name no file.
+  std::size_t FirstLineWithLoneSurrogate(const std::vector<std::u16string>& lines) const;
+  // The first line that the ANSI code page does not give back, as a line
+  // number, or 0; always 0 in a Unicode form.
+  std::size_t FirstCodePageLoss(const std::vector<std::u16string>& lines,
+                                std::u16string_view joined, std::string_view encoded);
 
   FileSystem& files_;
   TextCodec& codec_;
@@ -151,7 +149,7 @@ class SaveEncoder {
 EncodedHistory SaveEncoder::Encode() {
   switch (HowLoadedLinesAreSaved(codec_, loaded_)) {
     case LoadedLinesSave::kKeptAsRead:
-      if (loaded_.NulLine() != 0) RaiseLossyLine(loaded_.NulLine(), /*at_nul=*/true);
+      RaiseAtFirstLine({loaded_.NulLine()});
       if (appended_.AsSavedBytes()) {
         // The text is in place already: the loaded bytes and the appended ones.
         return InLoadedBlock(loaded_.TextAndAfter(appended_.SavedBytesSize()));
@@ -174,10 +172,7 @@ EncodedHistory SaveEncoder::EncodeKeptAndReadBack() {
     appended.copy(out, appended.size());
     return true;
   });
-  EarliestLine earliest;
-  earliest.Offer(loaded_.NulLine(), /*at_nul=*/true);
-  earliest.Offer(FirstLineReadBackOtherwise(text));
-  if (earliest.Line() != 0) RaiseLossyLine(earliest.Line(), earliest.AtNul());
+  RaiseAtFirstLine({loaded_.NulLine(), FirstLineReadBackOtherwise(text)});
   return InLoadedBlock(text);
 }
 
@@ -211,7 +206,7 @@ EncodedHistory SaveEncoder::EncodeAppendedText() {
   const std::u16string_view text = appended_.Text();
   const std::size_t lone_surrogate_line = FirstAppendedLineWithLoneSurrogate();
   if (encoding_ != TextEncoding::kAnsi) {
-    if (lone_surrogate_line != 0) RaiseLossyLine(lone_surrogate_line, /*at_nul=*/false);
+    RaiseAtFirstLine({lone_surrogate_line});
     return InLoadedBlock(PlaceSavedText(SizeInUnicodeForm(encoding_, text), [&](char* out) {
       PutInUnicodeForm(encoding_, text, out);
       return true;
@@ -223,9 +218,7 @@ EncodedHistory SaveEncoder::EncodeAppendedText() {
     if (placed.data() != nullptr) return InLoadedBlock(placed);
   }
   const std::string encoded = codec_.Encode(encoding_, text);
-  if (const std::size_t lossy = FirstLossyAppendedLine(encoded)) {
-    RaiseLossyLine(lossy, /*at_nul=*/false);
-  }
+  RaiseAtFirstLine({lone_surrogate_line, FirstAppendedLineReadBackOtherwise(encoded)});
   return InLoadedBlock(PlaceSavedText(encoded.size(), [&](char* out) {
     encoded.copy(out, encoded.size());
     return true;
@@ -246,21 +239,18 @@ std::size_t SaveEncoder::FirstAppendedLineWithLoneSurrogate() const {
   return 0;
 }
 
-std::size_t SaveEncoder::FirstLossyAppendedLine(std::string_view encoded) const {
-  const std::size_t lossy = FirstAppendedLineWithLoneSurrogate();
+std::size_t SaveEncoder::FirstAppendedLineReadBackOtherwise(std::string_view encoded) const {
   // Through a code page a character may not come back as it went in. The
   // loaded lines are kept as their bytes, so only the appended ones
   // are looked at.
-  const std::optional<std::u16string> back = codec_.Decode(TextEncoding::kAnsi, encoded);
-  if (back.value_or(u"") == appended_.Text()) return lossy;
-  const CutText cut = CutLines(back.value_or(u""));
+  const std::u16string back = codec_.Decode(TextEncoding::kAnsi, encoded).value_or(u"");
+  if (back == appended_.Text()) return 0;
+  const CutText cut = CutLines(back);
   std::u16string scratch;
   const std::size_t differs =
       FirstDifferentLine(cut.lines.size(), appended_.Count(),
                          [&](std::size_t i) { return cut.lines[i] == appended_.Line(i, scratch); });
-  if (differs == 0) return lossy;
-  const std::size_t line = loaded_.Count() + differs;
-  return lossy == 0 ? line : std::min(lossy, line);
+  return differs == 0 ? 0 : loaded_.Count() + differs;
 }
 
 std::string_view SaveEncoder::PlaceSavedText(std::size_t appended_size,
@@ -312,41 +302,37 @@ EncodedHistory SaveEncoder::EncodeWholeText() {
   const std::vector<std::u16string> lines = AllLines();
   const std::u16string joined = JoinLines(lines);
   auto encoded = std::make_shared<const std::string>(codec_.Encode(encoding_, joined));
-  EarliestLine earliest;
-  earliest.Offer(loaded_.NulLine(), /*at_nul=*/true);
-  OfferUnpairedSurrogates(lines, earliest);
-  if (encoding_ == TextEncoding::kAnsi) OfferCodePageLosses(lines, joined, *encoded, earliest);
-  if (earliest.Line() != 0) RaiseLossyLine(earliest.Line(), earliest.AtNul());
+  RaiseAtFirstLine({loaded_.NulLine(), FirstLineWithLoneSurrogate(lines),
+                    FirstCodePageLoss(lines, joined, *encoded)});
   const std::string_view text = *encoded;
   return {codec_.ByteOrderMark(encoding_), text, std::move(encoded)};
 }
 
-void SaveEncoder::OfferUnpairedSurrogates(const std::vector<std::u16string>& lines,
-                                          EarliestLine& earliest) const {
+std::size_t SaveEncoder::FirstLineWithLoneSurrogate(
+    const std::vector<std::u16string>& lines) const {
   const UnicodeForm* form = FormOf(encoding_);
   const bool utf16 = form && form->unit_size == 2;
   for (std::size_t i = utf16 ? loaded_.Count() : 0; i < lines.size(); ++i) {
-    if (HasUnpairedSurrogate(lines[i])) {
-      earliest.Offer(i + 1);
-      return;
-    }
+    if (HasUnpairedSurrogate(lines[i])) return i + 1;
   }
+  return 0;
 }
 
 // Through a code page, text may not come back as it went in: a character the
 // code page cannot hold is replaced, and bytes it does not map decode to a
 // stand-in that encodes to other bytes. Only a text that fails is looked at
 // line by line.
-void SaveEncoder::OfferCodePageLosses(const std::vector<std::u16string>& lines,
-                                      std::u16string_view joined, std::string_view encoded,
-                                      EarliestLine& earliest) {
+std::size_t SaveEncoder::FirstCodePageLoss(const std::vector<std::u16string>& lines,
+                                           std::u16string_view joined, std::string_view encoded) {
+  if (encoding_ != TextEncoding::kAnsi) return 0;
+  std::size_t differs = 0;
   if (!DecodesTo(codec_, encoded, {joined})) {
     const CutText back = CutLines(codec_.Decode(TextEncoding::kAnsi, encoded).value_or(u""));
-    earliest.Offer(FirstDifferentLine(back.lines.size(), lines.size(),
-                                      [&](std::size_t i) { return back.lines[i] == lines[i]; }));
+    differs = FirstDifferentLine(back.lines.size(), lines.size(),
+                                 [&](std::size_t i) { return back.lines[i] == lines[i]; });
   }
 
-  if (codec_.EveryAnsiByteRoundTrips()) return;
+  if (codec_.EveryAnsiByteRoundTrips()) return differs;
   const auto round_trips = [&](std::string_view bytes) {
     const std::optional<std::u16string> text = codec_.Decode(TextEncoding::kAnsi, bytes);
     return text && codec_.Encode(TextEncoding::kAnsi, *text) == bytes;
@@ -355,16 +341,13 @@ void SaveEncoder::OfferCodePageLosses(const std::vector<std::u16string>& lines,
   // later one: what follows it is never saved. In the code pages that come
   // here (one byte a character, or UTF-8) a NUL is the byte 00 alone.
   const std::string_view loaded_text = loaded_.Text().substr(0, loaded_.Text().find('\0'));
-  if (EveryPieceEndingAfterLineFeed(loaded_text, round_trips)) return;
+  if (EveryPieceEndingAfterLineFeed(loaded_text, round_trips)) return differs;
   const auto byte_lines = CutByteLines(loaded_text).lines;
   for (std::size_t i = 0; i < byte_lines.size(); ++i) {
-    if (!round_trips(byte_lines[i])) {
-      earliest.Offer(i + 1);
-      return;
-    }
+    if (!round_trips(byte_lines[i])) return FirstLine({differs, i + 1});
   }
   // The whole differs though no single line does: name the first.
-  earliest.Offer(1);
+  return 1;
 }
 
 }  // namespace
