@@ -3,7 +3,6 @@
 #include <system_error>
 #include <utility>
 
-#include "common/errors.h"
 #include "platform/succeeds.h"
 
 namespace addkvqs {
@@ -34,13 +33,7 @@ void UnnamedFileSave::WriteAndFlush() {
 bool UnnamedFileSave::Finish() {
   if (thread_.joinable()) thread_.join();
   const std::unique_ptr<UnnamedFile> file = std::move(file_);
-  if (!written_) return false;
-  try {
-    file->Close();
-  } catch (const EOSError&) {
-    return false;
-  }
-  return true;
+  return written_ && Succeeds([&] { file->Close(); });
 }
 
 }  // namespace addkvqs
