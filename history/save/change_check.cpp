@@ -9,10 +9,6 @@
 namespace addkvqs {
 namespace {
 
-bool HoldsLoadedSizeAndTimes(const LoadedLines& loaded, File& file) {
-  return file.Stamp() == loaded.Stamp() && file.SizeFromPosition() == loaded.Bytes().size();
-}
-
 bool HoldsLoadedBytes(const LoadedLines& loaded, File& file) {
   const std::string_view bytes = loaded.Bytes();
   // Compared piece by piece, so that the file is not held twice.
@@ -30,8 +26,8 @@ bool HoldsLoadedBytes(const LoadedLines& loaded, File& file) {
 }
 
 bool Holds(const LoadedLines& loaded, File& file, ChangeLook look) {
-  if (!HoldsLoadedSizeAndTimes(loaded, file)) return false;
-  return look == ChangeLook::kSizeAndTimes || HoldsLoadedBytes(loaded, file);
+  return file.Stamp() == loaded.Stamp() && file.SizeFromPosition() == loaded.Bytes().size() &&
+         (look == ChangeLook::kSizeAndTimes || HoldsLoadedBytes(loaded, file));
 }
 
 }  // namespace
