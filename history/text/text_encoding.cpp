@@ -99,6 +99,7 @@ std::optional<SingleByteTable> TextCodec::MakeAnsiTable() const {
   if (FormOfCodePage(ansi_code_page_)) return std::nullopt;
   SingleByteTable table{};
   table.every_byte_round_trips = true;
+  table.keeps_ascii = true;
   std::string every_byte(256, '\0');
   std::u16string one_by_one;
   for (int value = 0; value < 256; ++value) {
@@ -115,6 +116,7 @@ std::optional<SingleByteTable> TextCodec::MakeAnsiTable() const {
       return std::nullopt;
     }
     table.characters[value] = c;
+    if (value < 0x80 && c != value) table.keeps_ascii = false;
     table.bytes_of.emplace_back(c, static_cast<unsigned char>(value));
     one_by_one += c;
     if (ansi_->Encode(*text) != byte) table.every_byte_round_trips = false;
@@ -128,10 +130,6 @@ std::optional<SingleByteTable> TextCodec::MakeAnsiTable() const {
     return std::nullopt;
   }
   std::sort(table.bytes_of.begin(), table.bytes_of.end());
-  table.keeps_ascii = true;
-  for (int value = 0; value < 0x80; ++value) {
-    if (table.characters[value] != value) table.keeps_ascii = false;
-  }
   return table;
 }
 
