@@ -17,7 +17,7 @@ void AppendedLines::Clear(bool as_saved_bytes) {
 
 std::u16string_view AppendedLines::Line(std::size_t index, std::u16string& scratch) const {
   const LineSpan span = spans_[index];
-  if (!as_saved_bytes_) return text_.View().substr(span.begin, span.length);
+  if (!as_saved_bytes_) return Text().substr(span.begin, span.length);
   const std::size_t unit = loaded_.UnitSize();
   return loaded_.LineOfUnits(
       loaded_.After(saved_bytes_).substr(span.begin * unit, span.length * unit), scratch);
@@ -39,9 +39,9 @@ void AppendedLines::AppendText(std::u16string_view first, std::u16string_view se
   }
   spans_.PushBack({static_cast<std::uint32_t>(text_.Size()), static_cast<std::uint32_t>(length)});
   text_.ReserveMore(length + 2);
-  text_.Append(first);
-  text_.Append(second);
-  text_.Append(u"\r\n");
+  text_.Append(first.data(), first.size());
+  text_.Append(second.data(), second.size());
+  text_.Append(u"\r\n", 2);
 }
 
 bool AppendedLines::AppendSavedBytes(std::u16string_view first, std::u16string_view second) {

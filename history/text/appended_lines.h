@@ -10,7 +10,6 @@
 #include "history/text/line_spans.h"
 #include "history/text/loaded_lines.h"
 #include "history/text/text_encoding.h"
-#include "history/text/unit_text.h"
 
 namespace addkvqs {
 
@@ -36,7 +35,7 @@ class AppendedLines {
   bool AsSavedBytes() const { return as_saved_bytes_; }
   std::size_t SavedBytesSize() const { return saved_bytes_; }
   // Where the lines are text: all of it, and where each line lies in it.
-  std::u16string_view Text() const { return text_.View(); }
+  std::u16string_view Text() const { return std::u16string_view(text_.Data(), text_.Size()); }
   LineSpan Span(std::size_t index) const { return spans_[index]; }
 
  private:
@@ -53,7 +52,7 @@ class AppendedLines {
   LoadedLines& loaded_;
   bool as_saved_bytes_ = false;
   std::size_t saved_bytes_ = 0;
-  UnitText text_;
+  GrowingArray<char16_t> text_;  // where the lines are text: its code units
   GrowingArray<LineSpan> spans_;
 };
 
