@@ -228,13 +228,10 @@ EncodedHistory SaveEncoder::EncodeAppendedText() {
 std::size_t SaveEncoder::FirstAppendedLineWithLoneSurrogate() const {
   // Each line ends in CR LF, so a pair never spans two lines: a line holds
   // a lone surrogate exactly where the whole text does.
-  const std::u16string_view text = appended_.Text();
-  if (!HasUnpairedSurrogate(text)) return 0;
+  if (!HasUnpairedSurrogate(appended_.Text())) return 0;
+  std::u16string scratch;
   for (std::size_t i = 0; i < appended_.Count(); ++i) {
-    const LineSpan span = appended_.Span(i);
-    if (HasUnpairedSurrogate(text.substr(span.begin, span.length))) {
-      return loaded_.Count() + 1 + i;
-    }
+    if (HasUnpairedSurrogate(appended_.Line(i, scratch))) return loaded_.Count() + 1 + i;
   }
   return 0;
 }

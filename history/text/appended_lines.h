@@ -34,9 +34,8 @@ class AppendedLines {
   // Whether the lines are the SavedBytesSize() bytes after the loaded ones.
   bool AsSavedBytes() const { return as_saved_bytes_; }
   std::size_t SavedBytesSize() const { return saved_bytes_; }
-  // Where the lines are text: all of it, and where each line lies in it.
+  // Where the lines are text: all of it.
   std::u16string_view Text() const { return std::u16string_view(text_.Data(), text_.Size()); }
-  LineSpan Span(std::size_t index) const { return spans_[index]; }
 
  private:
   // Puts the line made of the pieces, in the bytes a save writes for it,
