@@ -38,7 +38,6 @@ TextCodec::TextCodec(TextServices& text) : ansi_code_page_(text.AnsiCodePage()) 
   }
 }
 
-TextCodec::TextCodec(TextCodec&&) noexcept = default;
 TextCodec::~TextCodec() = default;
 
 std::string_view TextCodec::ByteOrderMark(TextEncoding encoding) const {

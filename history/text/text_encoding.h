@@ -53,7 +53,6 @@ class TextCodec {
   // for as many conversions as the run makes; raises EEncodingError
   // "Invalid code page" when the system cannot convert with one of them.
   explicit TextCodec(TextServices& text);
-  TextCodec(TextCodec&&) noexcept;
   ~TextCodec();
 
   // The mark a save writes; ANSI has one only where its code page does.
