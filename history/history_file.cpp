@@ -9,7 +9,7 @@ void History::LoadFromFile(std::u16string_view path) {
   loaded_.Load(path);
   // The appended lines are kept as the bytes a save writes for them where
   // the save writes the loaded bytes as they are, and those right after.
-  appended_.Clear(loaded_.Encoding().has_value() && loaded_.InCrlfForm() &&
+  appended_.Clear(loaded_.InCrlfForm() &&
                   HowLoadedLinesAreSaved(codec_, loaded_) == LoadedLinesSave::kKeptAsRead);
 }
 

@@ -47,8 +47,8 @@ class LoadedLines {
   // Where in memory the units from `begin` on lie.
   const void* UnitsAt(std::size_t begin) const;
 
-  // The encoding the mark told; none for a file without one, which is read
-  // and saved as ANSI.
+  // The encoding the mark told, ANSI for a file without one; none before
+  // the first load that read the file.
   std::optional<TextEncoding> Encoding() const { return encoding_; }
   TextEncoding SaveEncoding() const { return encoding_.value_or(TextEncoding::kAnsi); }
   LineUnits Units() const { return units_; }
