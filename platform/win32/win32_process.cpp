@@ -15,38 +15,6 @@ using win32::ThrowLastError;
 // Room for 32767 characters and the terminator.
 constexpr DWORD kSearchRoom = 32768;
 
-#if !defined(_WIN64)
-using IsWow64ProcessCall = BOOL(WINAPI*)(HANDLE process, PBOOL wow64);
-
-// A loaded library, released on every way out of the probe.
-class ScopedLibrary {
- public:
-  explicit ScopedLibrary(HMODULE library) : library_(library) {}
-  ~ScopedLibrary() { FreeLibrary(library_); }
-  ScopedLibrary(const ScopedLibrary&) = delete;
-  ScopedLibrary& operator=(const ScopedLibrary&) = delete;
-  HMODULE Get() const { return library_; }
-
- private:
-  HMODULE library_;
-};
-
-// Whether this 32-bit process runs on 64-bit Windows, asked of the system
-// where it offers the question.
-bool AskWow64() {
-  const HMODULE loaded = LoadLibraryW(L"kernel32.dll");
-  if (loaded == nullptr) ThrowLastError();
-  const ScopedLibrary kernel32(loaded);
-  const FARPROC entry = GetProcAddress(kernel32.Get(), "IsWow64Process");
-  // Older systems have no such entry point: they count as 32-bit.
-  if (entry == nullptr) return false;
-  const auto is_wow64_process = win32::EntryPointAs<IsWow64ProcessCall>(entry);
-  BOOL flag = FALSE;
-  if (!is_wow64_process(GetCurrentProcess(), &flag)) ThrowLastError();
-  return flag != FALSE;
-}
-#endif
-
 }  // namespace
 
 // The raw command line is taken from the system; main's split is not used,
@@ -65,17 +33,27 @@ bool SystemProcess::IsWow64() {
 #if defined(_WIN64)
   return true;
 #else
-  return AskWow64();
+  // A 32-bit process asks the system where it offers the question; kernel32
+  // is loaded in every process.
+  const HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
+  if (kernel32 == nullptr) ThrowLastError();
+  const FARPROC entry = GetProcAddress(kernel32, "IsWow64Process");
+  // Older systems have no such entry point: they count as 32-bit.
+  if (entry == nullptr) return false;
+  const auto is_wow64_process = win32::EntryPointAs<decltype(&::IsWow64Process)>(entry);
+  BOOL flag = FALSE;
+  if (!is_wow64_process(GetCurrentProcess(), &flag)) ThrowLastError();
+  return flag != FALSE;
 #endif
 }
 
 std::u16string SystemProcess::SearchExecutable(std::u16string_view name) {
   std::vector<wchar_t> room(kSearchRoom);
-  wchar_t* file_part = nullptr;
   // No search path of our own and no default extension: the system's
-  // standard search order applies.
-  const DWORD length = SearchPathW(nullptr, win32::ToWide(name).c_str(), nullptr, kSearchRoom,
-                                   room.data(), &file_part);
+  // standard search order applies. Where the name starts in the answer is
+  // not asked.
+  const DWORD length =
+      SearchPathW(nullptr, win32::ToWide(name).c_str(), nullptr, kSearchRoom, room.data(), nullptr);
   // 0 is not found; a length beyond the room would leave nothing usable.
   if (length == 0 || length >= kSearchRoom) return {};
   return FromWide(room.data(), length);
