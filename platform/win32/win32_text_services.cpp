@@ -39,12 +39,6 @@ LowerCaseCall FindLowerCaseCall() {
   return win32::EntryPointAs<LowerCaseCall>(entry);
 }
 
-// Found on first use, so that a run that compares no path loads nothing.
-LowerCaseCall LowerCaseEntry() {
-  static const LowerCaseCall entry = FindLowerCaseCall();
-  return entry;
-}
-
 class Win32Converter final : public CodePageConverter {
  public:
   explicit Win32Converter(std::uint32_t code_page) : code_page_(code_page) {}
@@ -97,7 +91,8 @@ std::uint32_t ReadAnsiCodePage() {
 }
 
 void SystemTextServices::LowerCase(std::u16string& text) {
-  const LowerCaseCall lower_case = LowerCaseEntry();
+  // Found on first use, so that a run that compares no path loads nothing.
+  static const LowerCaseCall lower_case = FindLowerCaseCall();
   // The call takes a count of at most a DWORD; strings that long come in
   // pieces.
   std::size_t done = 0;
