@@ -11,10 +11,6 @@ HANDLE StandardHandle(StdStream stream) {
   return GetStdHandle(stream == StdStream::kOutput ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
 }
 
-bool IsMissing(HANDLE handle) {
-  return handle == nullptr || handle == INVALID_HANDLE_VALUE;
-}
-
 }  // namespace
 
 // The handles are asked as each stream opens; files and pipes take the ANSI
@@ -25,7 +21,9 @@ SystemStdStreams::SystemStdStreams(std::uint32_t ansi_code_page)
 // A console takes its output code page, files and pipes the ANSI code page.
 StreamInfo SystemStdStreams::DescribeStream(StdStream stream) {
   const HANDLE handle = StandardHandle(stream);
-  if (IsMissing(handle)) return {};
+  // No standard handle, or one the system could not give: not open for
+  // output.
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return {};
   switch (GetFileType(handle)) {
     case FILE_TYPE_CHAR:
       return {StreamKind::kCharacterDevice, GetConsoleOutputCP()};
