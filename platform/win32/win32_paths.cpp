@@ -17,7 +17,6 @@ using win32::AsWide;
 using win32::Calls;
 using win32::ThrowLastError;
 using win32::ToWide;
-constexpr DWORD kCurrentDirectoryRoom = MAX_PATH;
 constexpr DWORD kFullPathRoom = MAX_PATH;
 
 // The errors of the attribute query for which a path counts as absent; with
@@ -33,17 +32,7 @@ constexpr DWORD kAbsentErrors[] = {
 };
 
 bool MeansAbsent(DWORD error) {
-  return std::find(std::begin(kAbsentErrors), std::end(kAbsentErrors), error) !=
-         std::end(kAbsentErrors);
-}
-
-// Whether the target of a link can be opened for reading; a directory opens
-// only with backup semantics.
-bool LinkTargetOpens(const std::wstring& path) {
-  const win32::ScopedHandle target(Calls().create_file(
-      path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  return target.IsValid();
+  return std::ranges::find(kAbsentErrors, error) != std::end(kAbsentErrors);
 }
 
 class Win32Listing : public DirectoryListing {
@@ -85,7 +74,7 @@ const PathStyle& SystemFileSystem::Style() const {
 // The system keeps the current directory, and the expansion resolves
 // against it.
 std::u16string SystemFileSystem::CurrentDirectory() {
-  std::vector<wchar_t> room(kCurrentDirectoryRoom);
+  std::vector<wchar_t> room(MAX_PATH);
   for (;;) {
     const DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(room.size()), room.data());
     if (length == 0) ThrowLastError();
@@ -118,14 +107,12 @@ void SystemFileSystem::ExpandFullPathInto(std::u16string_view path, FullPath& fu
   std::u16string& room = full.path;
   room.resize(kFullPathRoom);
   SetLastError(0);
-  DWORD length = Calls().get_full_path_name(name, static_cast<DWORD>(room.size()),
-                                            AsWide(room.data()), nullptr);
+  DWORD length = Calls().get_full_path_name(name, kFullPathRoom, AsWide(room.data()), nullptr);
   // A path that does not fit is answered with the room it needs, the
   // terminator included, and is asked for again with that room.
   while (length > room.size()) {
     room.resize(length);
-    length = Calls().get_full_path_name(name, static_cast<DWORD>(room.size()), AsWide(room.data()),
-                                        nullptr);
+    length = Calls().get_full_path_name(name, length, AsWide(room.data()), nullptr);
   }
   full.left_error = GetLastError();
   if (length == 0) win32::ThrowError(full.left_error);
@@ -138,7 +125,12 @@ bool SystemFileSystem::DirectoryExists(std::u16string_view path) {
   if (attributes == INVALID_FILE_ATTRIBUTES) return !MeansAbsent(GetLastError());
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return false;
   if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return true;
-  return LinkTargetOpens(name);
+  // A link counts where its target can be opened for reading; a directory
+  // opens only with backup semantics.
+  const win32::ScopedHandle target(Calls().create_file(
+      name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  return target.IsValid();
 }
 
 std::unique_ptr<DirectoryListing> SystemFileSystem::FindFiles(std::u16string_view pattern) {
