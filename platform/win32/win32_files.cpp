@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "common/error_messages.h"
-#include "platform/succeeds.h"
 #include "platform/system_platform.h"
 #include "platform/win32/win32_calls.h"
 #include "platform/win32/windows_api.h"
@@ -66,8 +65,7 @@ class Win32File : public File {
   // A file that was written is on disk before it is closed, so that it can
   // take the place of the history file without a crash leaving it empty.
   void Close() override {
-    const HANDLE handle = handle_;
-    handle_ = INVALID_HANDLE_VALUE;
+    const HANDLE handle = std::exchange(handle_, INVALID_HANDLE_VALUE);
     if (flush_on_close_ && !Calls().flush_file_buffers(handle)) {
       const DWORD error = GetLastError();
       Calls().close_handle(handle);
@@ -109,20 +107,6 @@ WrittenFile IdentityOf(std::u16string_view path, HANDLE handle) {
           Combined(information.nFileIndexHigh, information.nFileIndexLow)};
 }
 
-bool MeansAbsent(DWORD error) {
-  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-}
-
-// With a backup name, ReplaceFileW first moves the replaced file to the
-// backup name and then the replacement to the replaced name. Of its own
-// codes only 1177 comes after the first move: the replaced file is under
-// the backup name and the replaced name is empty. After 1175 and 1176 (the
-// latter always, since a backup name is given) both files keep their names,
-// so nothing needs to be put back.
-bool LeftHistoryAsBackup(DWORD error) {
-  return error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2;
-}
-
 }  // namespace
 
 std::unique_ptr<File> SystemFileSystem::OpenExisting(std::u16string_view path) {
@@ -160,7 +144,8 @@ bool SystemFileSystem::StillNamesWrittenFile(std::u16string_view name) {
       FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!file.IsValid()) {
     const DWORD error = GetLastError();
-    if (MeansAbsent(error)) return false;
+    // Nothing at the name, or no folder for it: it names no file.
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return false;
     ThrowError(error);
   }
   BY_HANDLE_FILE_INFORMATION information;
@@ -200,11 +185,18 @@ void SystemFileSystem::ReplaceWithBackup(std::u16string_view replaced,
     return;
   }
   const DWORD error = GetLastError();
+  // With a backup name, ReplaceFileW first moves the replaced file to the
+  // backup name and then the replacement to the replaced name. Of its own
+  // codes only 1177 comes after the first move: the replaced file is under
+  // the backup name and the replaced name is empty. After 1175 and 1176 (the
+  // latter always, since a backup name is given) both files keep their names,
+  // so nothing needs to be put back.
+  //
   // The backup goes back to the history path, written through, and never in
   // place of a file that another program made there meanwhile. The error
   // reported is the replacement's either way; when the history could not be
   // moved back, its message also says where it is.
-  if (LeftHistoryAsBackup(error) &&
+  if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 &&
       !Calls().move_file_ex(backup_name.c_str(), replaced_name.c_str(), MOVEFILE_WRITE_THROUGH)) {
     throw HistoryLeftAsBackup(error, win32::SystemErrorText(error), backup);
   }
