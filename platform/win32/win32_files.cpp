@@ -123,9 +123,18 @@ std::unique_ptr<File> SystemFileSystem::CreateAlways(std::u16string_view path) {
   // that appears between the removal and the create makes the create fail.
   written_.reset();
   const std::wstring name = ToWide(path);
-  RemoveLeftover(name);
-  const HANDLE handle = Calls().create_file(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const auto create_new = [&] {
+    return Calls().create_file(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  };
+  // A leftover is removed only where the create meets one: asking for a
+  // name that is not there can cost a search of the whole folder (Wine
+  // looks for it in every letter case), so the usual run asks once.
+  HANDLE handle = create_new();
+  if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
+    RemoveLeftover(name);
+    handle = create_new();
+  }
   if (handle == INVALID_HANDLE_VALUE) ThrowLastError();
   auto file = std::make_unique<Win32File>(handle, true);
   written_ = IdentityOf(path, handle);
