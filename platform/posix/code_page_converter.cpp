@@ -34,6 +34,26 @@ class Utf8Converter final : public CodePageConverter {
   std::string Encode(std::u16string_view text) const override { return ToNative(text); }
 };
 
+// `from` converted by `convert` (ucnv_toUChars or ucnv_fromUChars): one call
+// to count, a second to convert, so that the result is held at its exact
+// size. A conversion that fails gives the empty result.
+template <typename Result, typename From, typename Convert>
+Result Converted(UConverter* converter, From from, Convert convert) {
+  if (from.empty()) return {};
+  const auto from_length = static_cast<int32_t>(from.size());
+  UErrorCode status = U_ZERO_ERROR;
+  const int32_t length = convert(converter, nullptr, 0, from.data(), from_length, &status);
+  if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return {};
+  Result result(static_cast<std::size_t>(length) + 1, typename Result::value_type());
+  status = U_ZERO_ERROR;
+  ucnv_reset(converter);
+  convert(converter, result.data(), static_cast<int32_t>(result.size()), from.data(), from_length,
+          &status);
+  if (U_FAILURE(status)) return {};
+  result.resize(static_cast<std::size_t>(length));
+  return result;
+}
+
 // One ICU converter for each direction, each set up once: the substitute
 // that encoding needs would also change what some tables decode an
 // unmapped byte to (U+FFFD instead of U+001A).
@@ -49,38 +69,11 @@ class TableConverter final : public CodePageConverter {
   // A conversion that fails gives the empty text, which the caller takes
   // for bytes that cannot be decoded.
   std::optional<std::u16string> Decode(std::string_view bytes, bool /*strict*/) const override {
-    if (bytes.empty()) return std::u16string();
-    // One call to count, a second to convert, so that the text is held at
-    // its exact size.
-    UErrorCode status = U_ZERO_ERROR;
-    const int32_t length = ucnv_toUChars(decoder_.get(), nullptr, 0, bytes.data(),
-                                         static_cast<int32_t>(bytes.size()), &status);
-    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return std::u16string();
-    std::u16string text(static_cast<std::size_t>(length) + 1, u'\0');
-    status = U_ZERO_ERROR;
-    ucnv_reset(decoder_.get());
-    ucnv_toUChars(decoder_.get(), text.data(), static_cast<int32_t>(text.size()), bytes.data(),
-                  static_cast<int32_t>(bytes.size()), &status);
-    if (U_FAILURE(status)) return std::u16string();
-    text.resize(static_cast<std::size_t>(length));
-    return text;
+    return Converted<std::u16string>(decoder_.get(), bytes, ucnv_toUChars);
   }
 
   std::string Encode(std::u16string_view text) const override {
-    if (text.empty()) return {};
-    // One call to count, a second to convert, as for decoding.
-    UErrorCode status = U_ZERO_ERROR;
-    const int32_t length = ucnv_fromUChars(encoder_.get(), nullptr, 0, text.data(),
-                                           static_cast<int32_t>(text.size()), &status);
-    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return {};
-    std::string bytes(static_cast<std::size_t>(length) + 1, '\0');
-    status = U_ZERO_ERROR;
-    ucnv_reset(encoder_.get());
-    ucnv_fromUChars(encoder_.get(), bytes.data(), static_cast<int32_t>(bytes.size()), text.data(),
-                    static_cast<int32_t>(text.size()), &status);
-    if (U_FAILURE(status)) return {};
-    bytes.resize(static_cast<std::size_t>(length));
-    return bytes;
+    return Converted<std::string>(encoder_.get(), text, ucnv_fromUChars);
   }
 
  private:
@@ -88,41 +81,26 @@ class TableConverter final : public CodePageConverter {
   IcuConverter encoder_;
 };
 
+struct ConverterName {
+  std::uint32_t code_page;
+  std::string_view name;
+};
+
+constexpr ConverterName kConverterNames[] = {
+    {874, "windows-874-2000"}, {932, "ibm-943_P15A-2003"}, {936, "windows-936-2000"},
+    {949, "windows-949-2000"}, {950, "windows-950-2000"},  {1250, "windows-1250"},
+    {1251, "windows-1251"},    {1252, "windows-1252"},     {1253, "windows-1253"},
+    {1254, "windows-1254"},    {1255, "windows-1255"},     {1256, "windows-1256"},
+    {1257, "windows-1257"},    {1258, "windows-1258"},
+};
+
 }  // namespace
 
 std::optional<std::string_view> ConverterNameFor(std::uint32_t code_page) {
-  switch (code_page) {
-    case 874:
-      return "windows-874-2000";
-    case 932:
-      return "ibm-943_P15A-2003";
-    case 936:
-      return "windows-936-2000";
-    case 949:
-      return "windows-949-2000";
-    case 950:
-      return "windows-950-2000";
-    case 1250:
-      return "windows-1250";
-    case 1251:
-      return "windows-1251";
-    case 1252:
-      return "windows-1252";
-    case 1253:
-      return "windows-1253";
-    case 1254:
-      return "windows-1254";
-    case 1255:
-      return "windows-1255";
-    case 1256:
-      return "windows-1256";
-    case 1257:
-      return "windows-1257";
-    case 1258:
-      return "windows-1258";
-    default:
-      return std::nullopt;
+  for (const auto& [number, name] : kConverterNames) {
+    if (number == code_page) return name;
   }
+  return std::nullopt;
 }
 
 std::unique_ptr<CodePageConverter> OpenCodePageConverter(std::uint32_t code_page) {
