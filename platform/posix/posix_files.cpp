@@ -81,16 +81,18 @@ class DescriptorFile : public Interface {
   int fd_;
 };
 
-// What a file written to take another's place carries besides its bytes:
-// the owner and permission bits it is to take over, and what the platform
-// is told once the file has its name.
-class Replacement {
+// A file written to take another's place. Besides its bytes it carries the
+// owner and permission bits it is to take over, and what the platform is
+// told once the file has its name.
+template <typename Interface>
+class ReplacementFile : public DescriptorFile<Interface> {
  public:
-  Replacement(WrittenFile identity, std::optional<WrittenFile>& written)
-      : identity_(std::move(identity)), written_(written) {}
+  ReplacementFile(int descriptor, WrittenFile identity, std::optional<WrittenFile>& written)
+      : DescriptorFile<Interface>(descriptor), identity_(std::move(identity)), written_(written) {}
 
-  void TakeAccessOf(const FileStamp& original) { access_ = original.access; }
+  void TakeAccessOf(const FileStamp& original) override { access_ = original.access; }
 
+ protected:
   // Sets them on the descriptor, so that a link put at the file's name is
   // never followed. The owner comes first: a change of owner clears the
   // set-id bits that the mode may give. What cannot be set is no failure;
@@ -111,7 +113,11 @@ class Replacement {
   std::optional<FileAccess> access_;
 };
 
-WrittenFile IdentityOf(std::u16string_view path, const struct stat& status) {
+// What tells the file open on `descriptor`, made for `path`, from any other
+// put at that name; a failure to tell closes it.
+WrittenFile IdentityOf(std::u16string_view path, int descriptor) {
+  struct stat status;
+  if (Calls().fstat(descriptor, &status) != 0) CloseAndThrow(descriptor, errno);
   return {std::u16string(path), status.st_dev, status.st_ino};
 }
 
@@ -126,25 +132,19 @@ class PosixFile final : public DescriptorFile<File> {
 };
 
 // A named file written to take the place of another.
-class PosixReplacementFile final : public DescriptorFile<File> {
+class PosixReplacementFile final : public ReplacementFile<File> {
  public:
-  PosixReplacementFile(int descriptor, Replacement replacement)
-      : DescriptorFile(descriptor), replacement_(std::move(replacement)) {}
-
-  void TakeAccessOf(const FileStamp& original) override { replacement_.TakeAccessOf(original); }
+  using ReplacementFile::ReplacementFile;
 
   // The file is on disk, with its owner and mode, before it is closed, so
   // that it can take the place of another.
   void Close() override {
     const int descriptor = Release();
-    replacement_.ApplyAccess(descriptor);
+    ApplyAccess(descriptor);
     if (Calls().fsync(descriptor) != 0) CloseAndThrow(descriptor, errno);
     if (Calls().close(descriptor) != 0) ThrowLastErrno();
-    replacement_.Named();
+    Named();
   }
-
- private:
-  Replacement replacement_;
 };
 
 // Removes a regular file of one name at `name`, so that a new file can take
@@ -169,24 +169,21 @@ void MakeWayFor(const std::string& name) {
 
 // A file made in a directory without a name, which the system drops when
 // it is closed unnamed.
-class PosixUnnamedFile final : public DescriptorFile<UnnamedFile> {
+class PosixUnnamedFile final : public ReplacementFile<UnnamedFile> {
  public:
-  PosixUnnamedFile(int descriptor, Replacement replacement)
-      : DescriptorFile(descriptor), replacement_(std::move(replacement)) {}
-
-  void TakeAccessOf(const FileStamp& original) override { replacement_.TakeAccessOf(original); }
+  using ReplacementFile::ReplacementFile;
 
   // The owner and mode are set before the flush, which puts them on disk
   // with the bytes; the file has no name yet for anyone to put a link at.
   void Flush() override {
-    replacement_.ApplyAccess(Descriptor());
+    ApplyAccess(Descriptor());
     if (Calls().fsync(Descriptor()) != 0) ThrowLastErrno();
     flushed_ = true;
   }
 
   void Close() override {
     if (!flushed_) Flush();
-    const std::string name = replacement_.Name();
+    const std::string name = Name();
     MakeWayFor(name);
     const int descriptor = Release();
     const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
@@ -194,11 +191,10 @@ class PosixUnnamedFile final : public DescriptorFile<UnnamedFile> {
       CloseAndThrow(descriptor, errno);
     }
     if (Calls().close(descriptor) != 0) ThrowLastErrno();
-    replacement_.Named();
+    Named();
   }
 
  private:
-  Replacement replacement_;
   bool flushed_ = false;
 };
 
@@ -344,12 +340,10 @@ std::unique_ptr<File> SystemFileSystem::CreateAlways(std::u16string_view path) {
       name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
       0600);
   if (descriptor < 0) ThrowLastErrno();
-  struct stat status;
-  if (Calls().fstat(descriptor, &status) != 0) CloseAndThrow(descriptor, errno);
+  WrittenFile identity = IdentityOf(path, descriptor);
   const int flags = Calls().fcntl(descriptor, F_GETFL, 0);
   if (flags >= 0) Calls().fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
-  return std::make_unique<PosixReplacementFile>(descriptor,
-                                                Replacement(IdentityOf(path, status), written_));
+  return std::make_unique<PosixReplacementFile>(descriptor, std::move(identity), written_);
 }
 
 // A file made with O_TMPFILE, named through /proc/self/fd.
@@ -358,10 +352,7 @@ std::unique_ptr<UnnamedFile> SystemFileSystem::CreateUnnamed(std::u16string_view
   const int descriptor =
       Calls().open(DirectoryOf(name).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (descriptor < 0) ThrowLastErrno();
-  struct stat status;
-  if (Calls().fstat(descriptor, &status) != 0) CloseAndThrow(descriptor, errno);
-  return std::make_unique<PosixUnnamedFile>(descriptor,
-                                            Replacement(IdentityOf(path, status), written_));
+  return std::make_unique<PosixUnnamedFile>(descriptor, IdentityOf(path, descriptor), written_);
 }
 
 bool SystemFileSystem::StillNamesWrittenFile(std::u16string_view name) {
