@@ -6,9 +6,12 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <ranges>
 #include <vector>
 
+#include "common/text.h"
 #include "platform/posix/full_path.h"
 #include "platform/posix/native_names.h"
 #include "platform/posix/posix_errors.h"
@@ -28,14 +31,7 @@ bool IsRegularFile(const std::string& path) {
 }
 
 bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
+  return std::ranges::equal(a, b, [](char x, char y) { return AsciiUpper(x) == AsciiUpper(y); });
 }
 
 std::string Joined(const std::string& directory, std::string_view name) {
@@ -95,19 +91,13 @@ std::u16string SystemProcess::SearchExecutable(std::u16string_view name) {
   if (std::string own = OwnDirectory(); !own.empty()) directories.push_back(own);
   directories.push_back(ToNative(current));
   if (const char* path = std::getenv("PATH")) {
-    const std::string_view list = path;
-    std::size_t begin = 0;
-    while (begin <= list.size()) {
-      std::size_t end = list.find(':', begin);
-      if (end == std::string_view::npos) end = list.size();
-      const std::string_view entry = list.substr(begin, end - begin);
-      if (!entry.empty()) {
-        // A relative entry is taken against the current directory.
-        directories.push_back(entry.front() == '/'
-                                  ? std::string(entry)
-                                  : ToNative(*posix::ExpandPath(current, FromNative(entry))));
-      }
-      begin = end + 1;
+    for (const auto piece : std::views::split(std::string_view(path), ':')) {
+      const std::string_view entry(piece.begin(), piece.end());
+      if (entry.empty()) continue;
+      // A relative entry is taken against the current directory.
+      directories.push_back(entry.front() == '/'
+                                ? std::string(entry)
+                                : ToNative(*posix::ExpandPath(current, FromNative(entry))));
     }
   }
   const std::string native_name = ToNative(name);
