@@ -58,16 +58,13 @@ std::optional<std::u16string> ExpandPath(std::u16string_view current_directory,
   // Most paths are in full form already, and are given back as they are.
   if (IsExpanded(path)) return std::u16string(path);
   // Trailing periods and blanks of the last component go first, as long as
-  // it is not a `.` or `..` of its own.
-  const bool trailing_separator = path.back() == u'/';
-  if (!trailing_separator) {
-    const std::size_t last_begin = path.rfind(u'/') + 1;  // 0 when there is none
-    const std::u16string_view last = path.substr(last_begin);
-    if (last != u"." && last != u"..") {
-      std::size_t end = path.size();
-      while (end > last_begin && (path[end - 1] == u'.' || path[end - 1] == u' ')) --end;
-      path = path.substr(0, end);
-    }
+  // it is not a `.` or `..` of its own; after a trailing `/` it is empty.
+  const std::size_t last_begin = path.rfind(u'/') + 1;  // 0 when there is none
+  const std::u16string_view last = path.substr(last_begin);
+  if (last != u"." && last != u"..") {
+    std::size_t end = path.size();
+    while (end > last_begin && (path[end - 1] == u'.' || path[end - 1] == u' ')) --end;
+    path = path.substr(0, end);
   }
   std::vector<std::u16string_view> components;
   if (path.empty() || path.front() != u'/') AppendComponents(current_directory, components);
@@ -78,7 +75,7 @@ std::optional<std::u16string> ExpandPath(std::u16string_view current_directory,
     full += u'/';
     full += component;
   }
-  if (full.empty() || trailing_separator || path.empty() || path.back() == u'/') {
+  if (full.empty() || path.empty() || path.back() == u'/') {
     full += u'/';
   } else if (full.back() == u'.' || full.back() == u' ') {
     // This last component is not the path's own (that one was trimmed
