@@ -1,7 +1,5 @@
 #include "common/text.h"
 
-#include <charconv>
-
 namespace addkvqs {
 
 std::u16string EveryAsciiUnit() {
@@ -11,10 +9,19 @@ std::u16string EveryAsciiUnit() {
 }
 
 std::u16string DecimalText(std::int64_t number) {
-  // Room for the longest: a minus sign and nineteen digits.
-  char digits[20];
-  char* const end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-  return std::u16string(digits, end);
+  // Work on the unsigned magnitude so that the most negative number is fine.
+  std::uint64_t magnitude =
+      number < 0 ? 0 - static_cast<std::uint64_t>(number) : static_cast<std::uint64_t>(number);
+  char16_t digits[24];
+  std::size_t count = 0;
+  do {
+    digits[count++] = static_cast<char16_t>(u'0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  std::u16string text;
+  if (number < 0) text += u'-';
+  while (count > 0) text += digits[--count];
+  return text;
 }
 
 std::u16string FillFormat(std::u16string_view format,

@@ -1,7 +1,5 @@
 #include "history/scan.h"
 
-#include <algorithm>
-
 #include "common/error_messages.h"
 #include "common/path_rules.h"
 #include "common/text.h"
@@ -13,18 +11,23 @@ namespace {
 constexpr std::size_t kLongestDirectoryPath = 247;
 
 bool IsValidMask(std::u16string_view mask) {
-  return !IsBlank(mask) && std::ranges::none_of(mask, [](char16_t c) {
-    return c != u'*' && c != u'?' && IsInvalidFileNameCharacter(c);
-  });
+  if (IsBlank(mask)) return false;
+  for (char16_t c : mask) {
+    if (c != u'*' && c != u'?' && IsInvalidFileNameCharacter(c)) return false;
+  }
+  return true;
 }
 
 // A colon is allowed only right after a leading drive letter, which may
-// follow an extended-length prefix: there may be that one, and no other.
+// follow an extended-length prefix.
 bool HasMisplacedColon(std::u16string_view path) {
   const std::size_t drive = StartsWithExtendedLengthPrefix(path) ? 4 : 0;
-  const bool drive_colon =
-      path.size() > drive + 1 && path[drive + 1] == u':' && IsDriveLetter(path[drive]);
-  return std::ranges::count(path, u':') > (drive_colon ? 1 : 0);
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (path[i] != u':') continue;
+    const bool after_drive = i == drive + 1 && IsDriveLetter(path[drive]);
+    if (!after_drive) return true;
+  }
+  return false;
 }
 
 // The checks run on the full path of the directory, in this order.
