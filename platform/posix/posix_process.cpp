@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <ranges>
 #include <vector>
 
 #include "common/text.h"
@@ -91,13 +90,19 @@ std::u16string SystemProcess::SearchExecutable(std::u16string_view name) {
   if (std::string own = OwnDirectory(); !own.empty()) directories.push_back(own);
   directories.push_back(ToNative(current));
   if (const char* path = std::getenv("PATH")) {
-    for (const auto piece : std::views::split(std::string_view(path), ':')) {
-      const std::string_view entry(piece.begin(), piece.end());
-      if (entry.empty()) continue;
-      // A relative entry is taken against the current directory.
-      directories.push_back(entry.front() == '/'
-                                ? std::string(entry)
-                                : ToNative(*posix::ExpandPath(current, FromNative(entry))));
+    const std::string_view list = path;
+    std::size_t begin = 0;
+    while (begin <= list.size()) {
+      std::size_t end = list.find(':', begin);
+      if (end == std::string_view::npos) end = list.size();
+      const std::string_view entry = list.substr(begin, end - begin);
+      if (!entry.empty()) {
+        // A relative entry is taken against the current directory.
+        directories.push_back(entry.front() == '/'
+                                  ? std::string(entry)
+                                  : ToNative(*posix::ExpandPath(current, FromNative(entry))));
+      }
+      begin = end + 1;
     }
   }
   const std::string native_name = ToNative(name);
